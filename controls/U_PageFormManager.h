@@ -1,0 +1,125 @@
+// Forms of one class, each docked into its own tab of one page control and
+// known by its caption, which is also the tab's caption. New pages are
+// captioned "#0", "#1", ...; the manager always keeps at least one page.
+//
+// A form is freed through reentry::FreeWhenIdle: while a run is busy the
+// form leaves the list and its tab at once, is told so (Closing), and is
+// freed once the run has unwound.
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QPointer>
+#include <QTabWidget>
+#include <QWidget>
+
+#include "Exception.h"
+
+Z_DECLARE_EXCEPTION(EPageFormManager, Exception);
+
+class TPageFormManager;
+
+// The base of the managed forms.
+class TPageForm : public QWidget {
+public:
+    TPageForm(QObject* AOwner, TPageFormManager* Manager);
+    ~TPageForm() override;
+
+    virtual void EnableControls(bool Value) = 0;
+    virtual void FocusEditor() = 0;
+
+    QObject* Owner() const { return FOwner; }
+    TPageFormManager* Manager() const { return FManager; }
+
+    // The caption, also the caption of the form's tab.
+    const std::string& Caption() const { return FCaption; }
+    void SetCaption(std::string_view Value);
+
+    // True once the manager has let the form go (it is then freed as soon as
+    // nothing is busy), and while it is being destroyed.
+    bool IsClosing() const { return FClosing || FDestroying; }
+    bool IsDestroying() const { return FDestroying; }
+
+protected:
+    // Called once when the manager lets the form go, before it leaves its tab.
+    // A form that runs something stops it here.
+    virtual void Closing() {}
+
+private:
+    friend class TPageFormManager;
+    QObject* FOwner;
+    TPageFormManager* FManager;
+    std::string FCaption;
+    bool FClosing = false;
+    bool FDestroying = false;
+};
+
+// The class of the managed forms: how to make one and how to recognise one
+// (the class itself or a descendant).
+struct TPageFormClass {
+    std::function<TPageForm*(QObject* AOwner, TPageFormManager* Manager)> Create;
+    std::function<bool(const QObject*)> IsInstance;
+
+    template <class T>
+    static TPageFormClass Of() {
+        return {[](QObject* o, TPageFormManager* m) -> TPageForm* { return new T(o, m); },
+                [](const QObject* w) { return dynamic_cast<const T*>(w) != nullptr; }};
+    }
+};
+
+class TPageFormManager {
+public:
+    // Starts with one page "#0".
+    TPageFormManager(QTabWidget* PageControl, QObject* Owner, TPageFormClass FormClass);
+    virtual ~TPageFormManager();
+    TPageFormManager(const TPageFormManager&) = delete;
+    TPageFormManager& operator=(const TPageFormManager&) = delete;
+
+    virtual int GetCount() const;
+    // Raises EPageFormManager for an index out of range.
+    virtual TPageForm* GetForm(int Index) const;
+    // The first form placed directly on Sheet; null when none.
+    virtual TPageForm* FindFormInSheet(QWidget* Sheet) const;
+    // The tab page that holds Form (the last such); null when none.
+    virtual QWidget* FindSheetOfForm(const TPageForm* Form) const;
+    // Frees a managed form (a form being destroyed only leaves the list).
+    virtual void Remove(TPageForm* Form);
+    // A new page captioned Caption, replacing every page of that caption.
+    virtual TPageForm* Add(std::string_view Caption);
+    // A new page "#" + Counter.
+    virtual TPageForm* AddNew();
+    // Frees every page of that caption (letter case aside).
+    virtual void Close(std::string_view Caption);
+    virtual void CloseActive();
+    virtual void CloseOthers();
+    virtual TPageForm* GetCurrent() const;
+    // Null makes a new page. The form's tab becomes the active tab.
+    virtual void SetCurrent(TPageForm* Form);
+    // The current form follows the active tab.
+    virtual void UpdateCurrent();
+
+    // Frees every page, restarts the counter and adds one page (Caption, or "#0" when empty).
+    void Reset(std::string_view Caption);
+
+    QTabWidget* PageControl() const { return FPageControl; }
+    int Counter() const { return FCounter; }
+    QObject* Owner() const { return FOwner; }
+
+private:
+    void FreeForm(TPageForm* Form);
+    void FreeAll();
+    void TakeOut(TPageForm* Form);
+    QWidget* ActiveSheet() const;
+    std::string SheetCaption(QWidget* Sheet) const;
+    void CaptionChanged(TPageForm* Form);
+    friend class TPageForm;
+
+    QPointer<QTabWidget> FPageControl;
+    QObject* FOwner;
+    TPageFormClass FFormClass;
+    int FCounter = 0;
+    std::vector<TPageForm*> FList;
+    QPointer<TPageForm> FCurrent;
+};
