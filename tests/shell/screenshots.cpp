@@ -1,0 +1,278 @@
+// The screenshot driver of scripts/screenshots.sh: on a real display, starts
+// the program's main form in the current folder (the demo, whose Hello.Script
+// connects to the sample database), opens each window and dialog with real
+// content, and saves each as a PNG picture of what the display shows. The
+// layout faults of each window are printed as well; the exit code is 1 when
+// any window had one or a picture could not be saved.
+//
+//   zintavor_screenshots PROGRAM-FOLDER OUTPUT-FOLDER [SHOT...]
+//
+// PROGRAM-FOLDER plays the program's folder (its settings, history and
+// ObjectTree folder); OUTPUT-FOLDER receives SHOT.png for each shot named (all
+// when none is).
+#include <QApplication>
+#include <QColorDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QScreen>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CP932.h"
+#include "CP932Qt.h"
+#include "FileSystem.h"
+#include "Form_Main.h"
+#include "FormSearch.h"
+#include "KZNMessageDlg.h"
+#include "KZNTreeView.h"
+#include "LayoutCheck.h"
+#include "StringList.h"
+#include "T_ObjectWrapper.h"
+#include "U_Dialog_ConnectString.h"
+#include "U_Dialog_Login.h"
+#include "U_Dialog_ObjectTreeViewConfig.h"
+#include "U_Dialog_Set.h"
+#include "U_Environment.h"
+#include "U_Form_Connect.h"
+#include "U_Form_EnvEditor.h"
+#include "U_Form_Grid.h"
+#include "U_Form_History.h"
+#include "U_Form_Result.h"
+#include "U_Form_Script.h"
+#include "U_Form_Splash.h"
+#include "U_Form_Version.h"
+#include "U_Frame_SQLClient.h"
+#include "U_ResultGridPages.h"
+#include "U_RuntimeFatalError.h"
+#include "U_StartUp.h"
+
+namespace {
+
+// Lets the display catch up: events for a while.
+void Settle(int Ms = 400) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < Ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+struct TShooter {
+    QString Folder;
+    std::vector<std::string> Wanted;
+    int Failures = 0;
+
+    bool Wants(const std::string& Name) const {
+        if (Wanted.empty()) return true;
+        for (const std::string& w : Wanted)
+            if (w == Name) return true;
+        return false;
+    }
+
+    // Saves what the display shows of Window (or of Part, a widget inside it)
+    // and reports the window's layout faults.
+    void Shoot(const std::string& Name, QWidget* Window, QWidget* Part = nullptr) {
+        Window->show();
+        Window->raise();
+        Settle();
+        for (const std::string& f : layoutcheck::Faults(Window)) {
+            std::printf("%s: %s\n", Name.c_str(), f.c_str());
+            ++Failures;
+        }
+        QWidget* what = Part ? Part : Window;
+        const QPoint at = what->mapToGlobal(QPoint(0, 0));
+        QScreen* screen = Window->screen();
+        const QPixmap picture = screen->grabWindow(0, at.x(), at.y(), what->width(), what->height());
+        const QString file = Folder + QStringLiteral("/") + QString::fromStdString(Name) + QStringLiteral(".png");
+        if (picture.isNull() || !picture.save(file)) {
+            std::printf("%s: the picture could not be saved\n", Name.c_str());
+            ++Failures;
+        } else {
+            std::printf("%s: %s (%dx%d)\n", Name.c_str(), file.toUtf8().constData(), picture.width(),
+                        picture.height());
+        }
+    }
+
+    // A modal dialog that Open shows: shot once it is up, then closed.
+    void ShootModal(const std::string& Name, const std::function<void()>& Open) {
+        bool shot = false;
+        QTimer timer;
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (shot || !w || !w->isVisible()) return;
+            shot = true;
+            timer.stop();
+            Shoot(Name, w);
+            if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+            else w->close();
+        });
+        timer.start();
+        Open();
+        if (!shot) {
+            std::printf("%s: no dialog opened\n", Name.c_str());
+            ++Failures;
+        }
+    }
+};
+
+std::string Native(const char* Arg) { return fs932::FromNative(Arg); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s PROGRAM-FOLDER OUTPUT-FOLDER [SHOT...]\n", argv[0]);
+        return 2;
+    }
+    startup::PrepareRuntimeFolder();
+    QApplication app(argc, argv);
+    startup::LoadQtTranslations(app);
+    QApplication::setApplicationName(QStringLiteral("Zintavor"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    TShooter shooter;
+    shooter.Folder = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
+    QDir().mkpath(shooter.Folder);
+    for (int i = 3; i < argc; ++i) shooter.Wanted.push_back(argv[i]);
+
+    std::vector<std::string> messages;
+    SetMessageDlgPresenter([&](const std::string& Text, TMsgDlgType) {
+        messages.push_back(Text);
+        std::printf("message: %s\n", cp932::ToUtf8(Text).c_str());
+    });
+    std::string folder = Native(argv[1]);
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    TMain::Hooks().ProgramPath = folder + "Zintavor";
+    TMain::Hooks().ShowFatalError = [](QWidget*, const std::string& Msg) {
+        std::printf("fatal: %s\n", cp932::ToUtf8(Msg).c_str());
+    };
+
+    std::unique_ptr<TMain> main;
+    {
+        TForm_Splash splash;
+        if (shooter.Wants("splash")) shooter.Shoot("splash", &splash);
+        main = std::make_unique<TMain>();
+    }
+    if (main->StartUpFailed()) return 1;
+    main->ExecuteStartUp({});  // Hello.Script: the sample database, a query
+    TFrameSQLClient& client = *main->SQLClient;
+    client.ExecuteScriptTextWithParams("#Grid;\r\nSELECT * FROM 商品 ORDER BY 1;\r\n#Text;\r\n", TStringList());
+    for (const char* script : {"SELECT * FROM 部署;", "SELECT 番号, 氏名 FROM 社員 WHERE 部署番号 = 1;",
+                               "SELECT count(*) FROM 商品;"})
+        main->AddHistory(TStringList(script));
+    if (TKZNTreeView* tree = client.TreeView_Desc; tree && tree->topLevelItemCount() > 0) {
+        tree->topLevelItem(0)->setExpanded(true);
+        tree->setCurrentItem(tree->topLevelItem(0));
+    }
+    Settle();
+
+    std::string here = fs932::GetCurrentDir();
+    if (!here.empty() && here.back() != '/') here += '/';
+    const std::string demoString = "DRIVER=SQLite3;Database=" + here + "sample.sqlite;";
+    struct TShot {
+        const char* Name;
+        std::function<void()> Take;
+    };
+    const std::vector<TShot> shots = {
+        {"client", [&] { shooter.Shoot("client", &client); }},
+        {"grid",
+         [&] {
+             TForm_Result* page = client.ActiveResultPage();
+             TForm_Grid* grid = page && page->Panel_PageBase->Count() > 0 ? page->Panel_PageBase->Grid(0) : nullptr;
+             if (!grid) {
+                 std::printf("grid: no grid page\n");
+                 ++shooter.Failures;
+                 return;
+             }
+             page->Panel_PageBase->PageControl1->setCurrentWidget(grid->parentWidget());
+             shooter.Shoot("grid", &client, grid);
+         }},
+        {"history",
+         [&] {
+             main->HistoryForm->ShowBeside(&client);
+             shooter.Shoot("history", main->HistoryForm.get());
+             main->HistoryForm->hide();
+         }},
+        {"settings",
+         [&] {
+             TEnvironment env(main->EnvFileName);
+             env.Load();
+             TForm_EnvEditor editor(&client, &env);
+             editor.show();
+             for (int i = 0; i < editor.PageControl1->count(); ++i) {
+                 editor.PageControl1->setCurrentIndex(i);
+                 shooter.Shoot("settings-" + std::to_string(i + 1), &editor);
+             }
+         }},
+        {"connections",
+         [&] {
+             TForm_Connect form(nullptr, client.DriverInterfaceProp.get());
+             TTreeNodeEx* n = form.ConnectTree->Add(nullptr, "サンプル");
+             n->GetStringList()->SetText("DRIVER=SQLite3\r\nDatabase=" + here + "sample.sqlite");
+             form.SelectNode("サンプル");
+             shooter.Shoot("connections", &form);
+         }},
+        {"connection-string",
+         [&] {
+             TDialog_ConnectString d;
+             d.SetConnectionString(demoString);
+             shooter.Shoot("connection-string", &d);
+         }},
+        {"login",
+         [&] {
+             TDialog_Login d;
+             d.Edit_UserName->setText(QStringLiteral("zintavor"));
+             shooter.Shoot("login", &d);
+         }},
+        {"variables",
+         [&] {
+             TDialog_Set d;
+             IStringMapPtr vars = TStringMapList::Create();
+             vars->Add("TABLE", "社員");
+             vars->Add("LIMIT", "100");
+             d.SetData(vars);
+             shooter.Shoot("variables", &d);
+         }},
+        {"search", [&] {
+             TFormSearch d;
+             shooter.Shoot("search", &d);
+         }},
+        {"view-config",
+         [&] {
+             TForm_ObjectTreeViewConfig d(nullptr, &client);
+             shooter.Shoot("view-config", &d);
+         }},
+        {"about", [&] {
+             TForm_Version d;
+             shooter.Shoot("about", &d);
+         }},
+        {"fatal-error",
+         [&] {
+             TRuntimeFatalError d(nullptr, "TMain の作成中にエラーが発生しました：ファイル Zintavor.History を作成できません");
+             shooter.Shoot("fatal-error", &d);
+         }},
+        {"file-open", [&] { shooter.ShootModal("file-open", [&] { client.ScriptFileOpen(); }); }},
+        {"colour",
+         [&] {
+             shooter.ShootModal("colour", [&] {
+                 QColorDialog::getColor(Qt::white, &client, QString(), QColorDialog::DontUseNativeDialog);
+             });
+         }},
+    };
+    for (const TShot& s : shots)
+        if (shooter.Wants(s.Name) || (std::string(s.Name) == "settings" && shooter.Wants("settings-1"))) s.Take();
+
+    main.reset();
+    SetMessageDlgPresenter(nullptr);
+    return shooter.Failures == 0 ? 0 : 1;
+}
