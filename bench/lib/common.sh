@@ -39,9 +39,112 @@ bench_pg_table() {
     from generate_series(1, $2) g" >/dev/null
 }
 
+# ---- timing whole commands (every script uses these; see also bench/BenchTiming.h)
+#
+# What every benchmark prints, so that a reader can trust a ratio without
+# reading the code: every ratio is ours / peer (lower is better); every side is
+# measured in every run, the sides taking turns; at least three runs, and the
+# minimum and the median over them; wall and CPU (user + sys) time side by
+# side; a cold case beside each warm one; a smoke run says its sizes are too
+# small for the aims and prints no aim.
+#
+#   bench_start "title" RUNS MODE   heading; makes $tmp (removed at exit, with
+#                                   bench_cleanup run first when defined)
+#   bench_time LABEL COMMAND...     one timed run, standard input $bench_in
+#                                   (default /dev/null), output in $tmp/out and
+#                                   $tmp/err; a failure stops the benchmark
+#   bench_case CASE OURS PEER...    one block of the table: each label's
+#                                   min / median of wall and CPU ms and peak
+#                                   MB, and ours/peer for each peer
+#   bench_note TEXT, bench_aim TEXT a line under the table (no aim in a smoke run)
+
+# bench_start TITLE RUNS MODE
+bench_start() {
+  bench_runs=$2
+  bench_mode=$3
+  bench_build bench_runner
+  bench_runner=$PWD/$build/bench/bench_runner
+  tmp=$(mktemp -d "${TMPDIR:-/tmp}/zintavor-bench.XXXXXX")
+  times=$tmp/times
+  : > "$times"
+  trap 'if declare -F bench_cleanup >/dev/null; then bench_cleanup; fi; rm -rf "$tmp"' EXIT
+  echo "$1"
+  echo "  $bench_runs run(s), every side in every run (taking turns); min / median over the runs;"
+  echo "  wall and CPU (user + sys) milliseconds, peak memory; ratios are ours / peer, lower is better"
+  if [ "$bench_mode" = smoke ]; then
+    echo "  SMOKE RUN: these sizes are far too small to judge the aims; the figures only show that it works"
+  fi
+  bench_header_done=0
+}
+
+# bench_time LABEL COMMAND...
+bench_time() {
+  local label=$1
+  shift
+  if ! "$bench_runner" run "$label" "$times" "${bench_in:-/dev/null}" "$tmp/out" "$tmp/err" "$@"; then
+    echo "benchmark command failed ($label): $*" >&2
+    tail -n 20 "$tmp/err" >&2
+    exit 1
+  fi
+}
+
+# bench_case CASE OURS PEER...: each argument LABEL[=SHOWN], LABEL as given to
+# bench_time; the side is shown as SHOWN, else as LABEL without what comes up to
+# its first "/" (so "start_warm/zintavor" shows "zintavor"). A LABEL "A:B"
+# stands for the per-run difference A - B (such as a second pass: the run doing
+# the work twice less the run doing it once).
+bench_case() {
+  local kase=$1
+  shift
+  if [ "${bench_header_done:-0}" = 0 ]; then
+    printf '  %-26s %-26s %21s %21s %9s\n' case side "wall ms min / median" "cpu ms min / median" "peak MB"
+    bench_header_done=1
+  fi
+  awk -v kase="$kase" -v labels="$*" '
+    function sortv(a, n,   i, j, t) { for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t } }
+    function minv(a, n) { sortv(a, n); return a[1] }
+    function medv(a, n) { sortv(a, n); return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2 }
+    function r(a, b) { return b > 0 ? a / b : 0 }
+    # the figures of one label (or a difference "A:B", run by run) into w[], c[], k[]
+    function load(l,   i, a, b, n) {
+      if (index(l, ":") > 1) {
+        a = substr(l, 1, index(l, ":") - 1); b = substr(l, index(l, ":") + 1)
+        n = cnt[a] < cnt[b] ? cnt[a] : cnt[b]
+        for (i = 1; i <= n; i++) { w[i] = W[a, i] - W[b, i]; c[i] = C[a, i] - C[b, i]; k[i] = K[a, i] }
+        return n
+      }
+      for (i = 1; i <= cnt[l]; i++) { w[i] = W[l, i]; c[i] = C[l, i]; k[i] = K[l, i] }
+      return cnt[l]
+    }
+    { n = ++cnt[$1]; W[$1, n] = $2; C[$1, n] = $3; K[$1, n] = $4 }
+    END {
+      nl = split(labels, L, " ")
+      for (j = 1; j <= nl; j++) {
+        shown[j] = L[j]
+        if (index(L[j], "=") > 0) { shown[j] = substr(L[j], index(L[j], "=") + 1); L[j] = substr(L[j], 1, index(L[j], "=") - 1) }
+        else if (index(L[j], "/") > 0) shown[j] = substr(L[j], index(L[j], "/") + 1)
+        n = load(L[j])
+        if (n == 0) { printf "  %-26s %-26s (not measured)\n", kase, shown[j]; continue }
+        wmin[j] = minv(w, n); wmed[j] = medv(w, n); cmin[j] = minv(c, n); cmed[j] = medv(c, n)
+        peak = index(L[j], ":") > 1 ? "" : sprintf("%9.1f", medv(k, n) / 1024)
+        printf "  %-26s %-26s %10.1f / %8.1f %10.1f / %8.1f %s\n", kase, shown[j], wmin[j], wmed[j], cmin[j], cmed[j], peak
+      }
+      for (j = 2; j <= nl; j++) {
+        if (!(j in wmin) || !(1 in wmin)) continue
+        printf "  %-26s %-26s %10.2f / %8.2f %10.2f / %8.2f\n", kase, "ours/" shown[j], \
+          r(wmin[1], wmin[j]), r(wmed[1], wmed[j]), r(cmin[1], cmin[j]), r(cmed[1], cmed[j])
+      }
+    }
+  ' "$times"
+}
+
+bench_note() { echo "  $*"; }
+bench_aim() { [ "${bench_mode:-full}" = smoke ] || echo "  aim: $*"; }
+
 # bench_measure BEFORE INPUT COMMAND...: runs COMMAND $runs times with INPUT
 # as its standard input (after the shell command BEFORE each time), output in
 # $tmp/out and $tmp/err; prints "best-seconds peak-kilobytes-of-that-run".
+# Kept for scripts not yet on bench_time.
 bench_measure() {
   local before=$1 input=$2 best="" mem="" out
   shift 2
