@@ -1,34 +1,323 @@
 // The block storage under the row lists.
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "EditorStrings.h"
 
 namespace {
-constexpr size_t kBlockMax = 1024;   // a block is split beyond this
-constexpr size_t kBlockFill = 512;   // rows per block when blocks are built in bulk
+constexpr size_t kBlockMax = 1024;             // rows: a block is cut beyond this
+constexpr size_t kBlockFill = 512;             // rows per block when blocks are built
+constexpr size_t kBlockBytes = 64 * 1024;      // text bytes per block when blocks are built
+constexpr size_t kBlockBytesMax = 256 * 1024;  // a block of several rows is cut beyond this
+constexpr size_t kLongText = 64 * 1024;        // a buffer this long grows by an eighth, not double
 
-inline bool EndsLine(const TRecordStringItem& r) { return (r.AttrA & 3u) != raWrapped; }
+inline bool EndsLine(uint32_t attrA) { return (attrA & 3u) != raWrapped; }
+
+// Room for Extra more bytes in S: a long buffer grows by an eighth, so that
+// typing into a long row neither copies it every time nor doubles its memory.
+void MakeRoom(std::string& S, size_t Extra) {
+    size_t want = S.size() + Extra;
+    if (want > S.capacity() && want > kLongText) S.reserve(want + want / 8);
+}
+
+template <class V>
+void EraseRange(V& v, size_t k, size_t n) {
+    v.erase(v.begin() + static_cast<std::ptrdiff_t>(k), v.begin() + static_cast<std::ptrdiff_t>(k + n));
+}
 }  // namespace
 
+// A block: the rows' texts back to back in one buffer, where each text ends,
+// and the packed data in two parts: the low byte of AttrA (row attribute,
+// previous row's attribute, bracket) for every row, and the rest of AttrA with
+// AttrB (tokens carried over a wrap, user fields, marks) only once some row of
+// the block has any. Value and DataStr likewise.
 struct TRowBlocks::Block {
-    std::vector<TRecordStringItem> Rows;
+    std::string Text;
+    std::vector<uint32_t> Ends;
+    std::vector<uint8_t> Lo;  // AttrA & 0xFF
+    bool Hi = false;          // HiA and B hold one entry a row
+    std::vector<uint32_t> HiA;  // AttrA >> 8
+    std::vector<uint32_t> B;    // AttrB
+    bool Extra = false;         // Values and DataStrs hold one entry a row
+    std::vector<int32_t> Values;
+    std::vector<std::string> DataStrs;
     int LineEnds = 0;
     bool StatesReset = false;  // the rows' carried states read as not computed
+
+    size_t Size() const { return Ends.size(); }
+    size_t Begin(size_t k) const { return k == 0 ? 0 : Ends[k - 1]; }
+    std::string_view Str(size_t k) const {
+        size_t b = Begin(k);
+        return std::string_view(Text.data() + b, Ends[k] - b);
+    }
+    uint32_t AttrA(size_t k) const { return Lo[k] | (Hi ? HiA[k] << 8 : 0u); }
+    uint32_t AttrB(size_t k) const { return Hi ? B[k] : 0u; }
+    void SetAttrs(size_t k, uint32_t a, uint32_t b) {
+        Lo[k] = static_cast<uint8_t>(a);
+        if (!Hi && ((a >> 8) != 0 || b != 0)) {
+            HiA.assign(Size(), 0);
+            B.assign(Size(), 0);
+            Hi = true;
+        }
+        if (Hi) {
+            HiA[k] = a >> 8;
+            B[k] = b;
+        }
+    }
+    void DropHiIfPlain() {
+        if (!Hi) return;
+        for (size_t k = 0; k < Size(); ++k)
+            if (HiA[k] != 0 || B[k] != 0) return;
+        HiA = {};
+        B = {};
+        Hi = false;
+    }
+    void EnsureExtra() {
+        if (Extra) return;
+        Values.assign(Size(), 0);
+        DataStrs.assign(Size(), std::string());
+        Extra = true;
+    }
+    void DropExtraIfPlain() {
+        if (!Extra) return;
+        for (size_t k = 0; k < Size(); ++k)
+            if (Values[k] != 0 || !DataStrs[k].empty()) return;
+        Values = {};
+        DataStrs = {};
+        Extra = false;
+    }
+    // The carried states of rows k .. end read as not computed.
+    void ResetStates(size_t k) {
+        for (size_t j = k; j < Size(); ++j) {
+            Lo[j] &= 3u;
+            if (Hi) {
+                HiA[j] = 0;
+                B[j] &= ~kAttrBStateMask;
+            }
+            if (Extra) DataStrs[j].clear();
+        }
+        DropHiIfPlain();
+        DropExtraIfPlain();
+    }
+    void Shift(size_t from, int64_t delta) {
+        for (size_t j = from; j < Ends.size(); ++j) Ends[j] = static_cast<uint32_t>(Ends[j] + delta);
+    }
+    // Inserts n rows at k, their texts copied into the buffer.
+    void Insert(size_t k, const TRecordStringItem* items, size_t n) {
+        if (k == Size()) {
+            // at the end (a text built row by row): nothing moves
+            for (size_t j = 0; j < n; ++j) {
+                Append(items[j].Str, items[j].AttrA, items[j].AttrB);
+                if (items[j].Value != 0 || !items[j].DataStr.empty()) {
+                    EnsureExtra();
+                    Values.back() = items[j].Value;
+                    DataStrs.back() = items[j].DataStr;
+                }
+            }
+            return;
+        }
+        size_t add = 0;
+        bool hi = Hi, extra = Extra;
+        for (size_t j = 0; j < n; ++j) {
+            add += items[j].Str.size();
+            if ((items[j].AttrA >> 8) != 0 || items[j].AttrB != 0) hi = true;
+            if (items[j].Value != 0 || !items[j].DataStr.empty()) extra = true;
+        }
+        if (hi && !Hi) {
+            HiA.assign(Size(), 0);
+            B.assign(Size(), 0);
+            Hi = true;
+        }
+        if (extra) EnsureExtra();
+        const size_t at = Begin(k);
+        MakeRoom(Text, add);
+        Text.insert(at, add, '\0');
+        Shift(k, static_cast<int64_t>(add));
+        std::vector<uint32_t> ends(n);
+        std::vector<uint8_t> lo(n);
+        size_t e = at;
+        for (size_t j = 0; j < n; ++j) {
+            const auto& it = items[j];
+            if (!it.Str.empty()) std::memcpy(&Text[e], it.Str.data(), it.Str.size());
+            e += it.Str.size();
+            ends[j] = static_cast<uint32_t>(e);
+            lo[j] = static_cast<uint8_t>(it.AttrA);
+            if (EndsLine(it.AttrA)) ++LineEnds;
+        }
+        const auto at2 = static_cast<std::ptrdiff_t>(k);
+        Ends.insert(Ends.begin() + at2, ends.begin(), ends.end());
+        Lo.insert(Lo.begin() + at2, lo.begin(), lo.end());
+        if (Hi) {
+            std::vector<uint32_t> h(n), b(n);
+            for (size_t j = 0; j < n; ++j) {
+                h[j] = items[j].AttrA >> 8;
+                b[j] = items[j].AttrB;
+            }
+            HiA.insert(HiA.begin() + at2, h.begin(), h.end());
+            B.insert(B.begin() + at2, b.begin(), b.end());
+        }
+        if (Extra) {
+            std::vector<int32_t> v(n);
+            std::vector<std::string> d(n);
+            for (size_t j = 0; j < n; ++j) {
+                v[j] = items[j].Value;
+                d[j] = items[j].DataStr;
+            }
+            Values.insert(Values.begin() + at2, v.begin(), v.end());
+            DataStrs.insert(DataStrs.begin() + at2, std::make_move_iterator(d.begin()), std::make_move_iterator(d.end()));
+        }
+    }
+    void Append(std::string_view text, uint32_t attrA, uint32_t attrB) {
+        MakeRoom(Text, text.size());
+        Text.append(text.data(), text.size());
+        Ends.push_back(static_cast<uint32_t>(Text.size()));
+        Lo.push_back(0);
+        if (Hi) {
+            HiA.push_back(0);
+            B.push_back(0);
+        }
+        if (Extra) {
+            Values.push_back(0);
+            DataStrs.emplace_back();
+        }
+        SetAttrs(Size() - 1, attrA, attrB);
+        if (EndsLine(attrA)) ++LineEnds;
+    }
+    void Erase(size_t k, size_t n) {
+        const size_t a = Begin(k), b = Ends[k + n - 1];
+        for (size_t j = k; j < k + n; ++j)
+            if (EndsLine(Lo[j])) --LineEnds;
+        Text.erase(a, b - a);
+        EraseRange(Ends, k, n);
+        EraseRange(Lo, k, n);
+        Shift(k, -static_cast<int64_t>(b - a));
+        if (Hi) {
+            EraseRange(HiA, k, n);
+            EraseRange(B, k, n);
+        }
+        if (Extra) {
+            EraseRange(Values, k, n);
+            EraseRange(DataStrs, k, n);
+        }
+    }
+    // Len bytes at Pos of row k's text become Mid.
+    void Edit(size_t k, size_t Pos, size_t Len, std::string_view Mid) {
+        const size_t a = Begin(k) + Pos;
+        if (Mid.size() > Len) MakeRoom(Text, Mid.size() - Len);
+        Text.replace(a, Len, Mid.data(), Mid.size());
+        Shift(k, static_cast<int64_t>(Mid.size()) - static_cast<int64_t>(Len));
+    }
+    TRecordStringItem ItemAt(size_t k) const {
+        TRecordStringItem r;
+        r.Str.assign(Str(k));
+        r.AttrA = AttrA(k);
+        r.AttrB = AttrB(k);
+        if (Extra) {
+            r.Value = Values[k];
+            r.DataStr = DataStrs[k];
+        }
+        return r;
+    }
+    // Moves the rows from k on into a new block.
+    std::unique_ptr<Block> SplitOff(size_t k) {
+        auto nb = std::make_unique<Block>();
+        const size_t base = Begin(k);
+        const auto at = static_cast<std::ptrdiff_t>(k);
+        nb->Text.assign(Text, base, std::string::npos);
+        nb->Ends.reserve(Size() - k);
+        for (size_t j = k; j < Size(); ++j) nb->Ends.push_back(static_cast<uint32_t>(Ends[j] - base));
+        nb->Lo.assign(Lo.begin() + at, Lo.end());
+        for (uint8_t l : nb->Lo)
+            if (EndsLine(l)) ++nb->LineEnds;
+        if (Hi) {
+            nb->Hi = true;
+            nb->HiA.assign(HiA.begin() + at, HiA.end());
+            nb->B.assign(B.begin() + at, B.end());
+            HiA.resize(k);
+            B.resize(k);
+        }
+        if (Extra) {
+            nb->Extra = true;
+            nb->Values.assign(Values.begin() + at, Values.end());
+            nb->DataStrs.assign(std::make_move_iterator(DataStrs.begin() + at), std::make_move_iterator(DataStrs.end()));
+            Values.resize(k);
+            DataStrs.resize(k);
+        }
+        nb->StatesReset = StatesReset;
+        LineEnds -= nb->LineEnds;
+        Text.resize(base);
+        Ends.resize(k);
+        Lo.resize(k);
+        Shrink();
+        return nb;
+    }
+    // Takes the rows of Other at the end.
+    void Join(Block& Other) {
+        const size_t n = Size();
+        if (Other.Hi && !Hi) {
+            HiA.assign(n, 0);
+            B.assign(n, 0);
+            Hi = true;
+        }
+        if (Other.Extra) EnsureExtra();
+        const size_t base = Text.size();
+        Text.append(Other.Text);
+        for (uint32_t e : Other.Ends) Ends.push_back(static_cast<uint32_t>(e + base));
+        Lo.insert(Lo.end(), Other.Lo.begin(), Other.Lo.end());
+        if (Hi) {
+            if (Other.Hi) {
+                HiA.insert(HiA.end(), Other.HiA.begin(), Other.HiA.end());
+                B.insert(B.end(), Other.B.begin(), Other.B.end());
+            } else {
+                HiA.resize(Size(), 0);
+                B.resize(Size(), 0);
+            }
+        }
+        if (Extra) {
+            if (Other.Extra) {
+                Values.insert(Values.end(), Other.Values.begin(), Other.Values.end());
+                DataStrs.insert(DataStrs.end(), std::make_move_iterator(Other.DataStrs.begin()),
+                                std::make_move_iterator(Other.DataStrs.end()));
+            } else {
+                Values.resize(Size(), 0);
+                DataStrs.resize(Size());
+            }
+        }
+        LineEnds += Other.LineEnds;
+    }
+    void Reserve(size_t rows) {
+        Ends.reserve(rows);
+        Lo.reserve(rows);
+    }
+    void Shrink() {
+        if (Text.capacity() > Text.size() + Text.size() / 16 + 64) Text.shrink_to_fit();
+        if (Ends.capacity() > Ends.size() + 16) {
+            Ends.shrink_to_fit();
+            Lo.shrink_to_fit();
+        }
+    }
+    bool Full() const { return Size() >= kBlockFill || Text.size() >= kBlockBytes; }
 };
 
-// Moves rows [from, to) into new blocks of kBlockFill rows, appended to out.
+// Moves rows [from, to) into new blocks of up to kBlockFill rows and
+// kBlockBytes bytes (a longer row has a block of its own), appended to out.
 void TRowBlocks::MakeBlocks(std::vector<TRecordStringItem>& rows, size_t from, size_t to,
                             std::vector<std::unique_ptr<Block>>& out) {
-    for (size_t s = from; s < to; s += kBlockFill) {
-        auto nb = std::make_unique<Block>();
-        size_t e = std::min(to, s + kBlockFill);
-        nb->Rows.reserve(e - s);
-        for (size_t k = s; k < e; ++k) {
-            if (EndsLine(rows[k])) nb->LineEnds++;
-            nb->Rows.push_back(std::move(rows[k]));
+    size_t s = from;
+    while (s < to) {
+        size_t e = s, bytes = 0;
+        while (e < to && e - s < kBlockFill && (e == s || bytes + rows[e].Str.size() <= kBlockBytes)) {
+            bytes += rows[e].Str.size();
+            ++e;
         }
+        auto nb = std::make_unique<Block>();
+        nb->Text.reserve(bytes);
+        nb->Reserve(e - s);
+        nb->Insert(0, rows.data() + s, e - s);
+        for (size_t k = s; k < e; ++k) rows[k] = TRecordStringItem();
         out.push_back(std::move(nb));
+        s = e;
     }
 }
 
@@ -38,8 +327,8 @@ TRowBlocks::TRowBlocks() {
 }
 TRowBlocks::~TRowBlocks() = default;
 
-void TRowBlocks::AddCounts(const TRecordStringItem& r, int sign) {
-    uint32_t m = r.AttrB >> 16;
+void TRowBlocks::AddCounts(uint32_t attrB, int sign) {
+    uint32_t m = attrB >> 16;
     while (m) {
         int bit = __builtin_ctz(m);
         FMarkCount[static_cast<size_t>(bit)] += sign;
@@ -69,17 +358,16 @@ void TRowBlocks::Validate() const {
         FValid = 1;
     }
     for (size_t b = FValid; b < n; ++b) {
-        FRowStart[b] = FRowStart[b - 1] + static_cast<int>(FBlocks[b - 1]->Rows.size());
+        FRowStart[b] = FRowStart[b - 1] + static_cast<int>(FBlocks[b - 1]->Size());
         FLineStart[b] = FLineStart[b - 1] + FBlocks[b - 1]->LineEnds;
     }
     FValid = n;
 }
 
 size_t TRowBlocks::BlockOf(int row) const {
-    Validate();
+    if (FValid != FBlocks.size() || FRowStart.size() != FBlocks.size()) Validate();
     size_t h = FHint;
-    if (h < FBlocks.size() && row >= FRowStart[h] &&
-        row < FRowStart[h] + static_cast<int>(FBlocks[h]->Rows.size()))
+    if (h < FBlocks.size() && row >= FRowStart[h] && row < FRowStart[h] + static_cast<int>(FBlocks[h]->Size()))
         return h;
     auto it = std::upper_bound(FRowStart.begin(), FRowStart.end(), row);
     size_t b = static_cast<size_t>(it - FRowStart.begin()) - 1;
@@ -90,11 +378,7 @@ size_t TRowBlocks::BlockOf(int row) const {
 
 void TRowBlocks::Materialise(Block& b) const {
     if (!b.StatesReset) return;
-    for (auto& r : b.Rows) {
-        r.AttrA &= ~kAttrAStateMask;
-        r.AttrB &= ~kAttrBStateMask;
-        r.DataStr.clear();
-    }
+    b.ResetStates(0);
     b.StatesReset = false;
 }
 
@@ -106,53 +390,98 @@ TRowBlocks::Block* TRowBlocks::Find(int i, int& off) const {
     return blk;
 }
 
-const TRecordStringItem& TRowBlocks::Get(int i) const {
+TRowRef TRowBlocks::Get(int i) const {
+    int off;
+    const Block* b = Find(i, off);
+    const size_t k = static_cast<size_t>(off);
+    TRowRef r;
+    r.Str = b->Str(k);
+    r.AttrA = b->AttrA(k);
+    r.AttrB = b->AttrB(k);
+    if (b->Extra) {
+        r.Value = b->Values[k];
+        r.DataStr = b->DataStrs[k];
+    }
+    return r;
+}
+
+TRowRun TRowBlocks::Run(int i) const {
+    const size_t b = BlockOf(i);
+    const Block& k = *FBlocks[b];
+    TRowRun r;
+    r.Text = k.Text.data();
+    r.Ends = k.Ends.data();
+    r.Lo = k.Lo.data();
+    r.Base = i - FRowStart[b];
+    r.Count = static_cast<int>(k.Size()) - r.Base;
+    return r;
+}
+
+uint32_t TRowBlocks::AttrA(int i) const {
+    int off;
+    return Find(i, off)->AttrA(static_cast<size_t>(off));
+}
+
+uint32_t TRowBlocks::AttrB(int i) const {
+    int off;
+    return Find(i, off)->AttrB(static_cast<size_t>(off));
+}
+
+std::string_view TRowBlocks::Text(int i) const {
+    size_t b = BlockOf(i);
+    return FBlocks[b]->Str(static_cast<size_t>(i - FRowStart[b]));
+}
+
+TRecordStringItem TRowBlocks::Item(int i) const {
+    int off;
+    return Find(i, off)->ItemAt(static_cast<size_t>(off));
+}
+
+void TRowBlocks::SetStr(int i, std::string_view s) {
     int off;
     Block* b = Find(i, off);
-    return b->Rows[static_cast<size_t>(off)];
+    EditStr(i, 0, b->Str(static_cast<size_t>(off)).size(), s);
 }
 
-const TRecordStringItem* TRowBlocks::Run(int i, int& Count) const {
+void TRowBlocks::EditStr(int i, size_t Pos, size_t Len, std::string_view Mid) {
+    Touched(i);
+    size_t bi = BlockOf(i);
+    Block& b = *FBlocks[bi];
+    Materialise(b);
+    b.Edit(static_cast<size_t>(i - FRowStart[bi]), Pos, Len, Mid);
+    SplitIfLarge(bi);
+}
+
+void TRowBlocks::SetDataStr(int i, std::string_view s) {
     int off;
     Block* b = Find(i, off);
-    Count = static_cast<int>(b->Rows.size()) - off;
-    return b->Rows.data() + off;
-}
-
-void TRowBlocks::SetStr(int i, std::string s) {
-    Touched(i);
-    int off;
-    Find(i, off)->Rows[static_cast<size_t>(off)].Str = std::move(s);
-}
-
-std::string& TRowBlocks::StrRef(int i) {
-    Touched(i);
-    int off;
-    return Find(i, off)->Rows[static_cast<size_t>(off)].Str;
-}
-
-void TRowBlocks::SetDataStr(int i, std::string s) {
-    int off;
-    Find(i, off)->Rows[static_cast<size_t>(off)].DataStr = std::move(s);
+    if (s.empty() && !b->Extra) return;
+    b->EnsureExtra();
+    b->DataStrs[static_cast<size_t>(off)].assign(s.data(), s.size());
 }
 
 void TRowBlocks::SetValue(int i, int32_t v) {
     int off;
-    Find(i, off)->Rows[static_cast<size_t>(off)].Value = v;
+    Block* b = Find(i, off);
+    if (v == 0 && !b->Extra) return;
+    b->EnsureExtra();
+    b->Values[static_cast<size_t>(off)] = v;
 }
 
-// Replaces row i by what Change makes of it, keeping the line-end and mark counts.
+// Changes row i's packed data (AttrA and AttrB), keeping the line-end and mark counts.
 template <class F>
 void TRowBlocks::ChangeRow(int i, F&& Change) {
     size_t bi = BlockOf(i);
     Block& b = *FBlocks[bi];
     Materialise(b);
-    auto& r = b.Rows[static_cast<size_t>(i - FRowStart[bi])];
-    AddCounts(r, -1);
-    bool was = EndsLine(r);
-    Change(r);
-    AddCounts(r, 1);
-    bool now = EndsLine(r);
+    const size_t k = static_cast<size_t>(i - FRowStart[bi]);
+    uint32_t a = b.AttrA(k), v = b.AttrB(k);
+    AddCounts(v, -1);
+    bool was = EndsLine(a);
+    Change(a, v);
+    b.SetAttrs(k, a, v);
+    AddCounts(v, 1);
+    bool now = EndsLine(a);
     if (was != now) {
         int d = now ? 1 : -1;
         b.LineEnds += d;
@@ -162,41 +491,47 @@ void TRowBlocks::ChangeRow(int i, F&& Change) {
 }
 
 void TRowBlocks::SetAttrA(int i, uint32_t a) {
-    ChangeRow(i, [&](TRecordStringItem& r) {
-        if ((r.AttrA ^ a) & 3u) Touched(i);
-        r.AttrA = a;
+    ChangeRow(i, [&](uint32_t& A, uint32_t&) {
+        if ((A ^ a) & 3u) Touched(i);
+        A = a;
     });
 }
 
 void TRowBlocks::SetAttrB(int i, uint32_t v) {
-    ChangeRow(i, [&](TRecordStringItem& r) { r.AttrB = v; });
+    ChangeRow(i, [&](uint32_t&, uint32_t& B) { B = v; });
 }
 
-void TRowBlocks::SetItem(int i, TRecordStringItem item) {
+void TRowBlocks::SetItem(int i, const TRecordStringItem& item) {
     Touched(i);
-    ChangeRow(i, [&](TRecordStringItem& r) { r = std::move(item); });
+    ChangeRow(i, [&](uint32_t& A, uint32_t& B) {
+        A = item.AttrA;
+        B = item.AttrB;
+    });
+    SetValue(i, item.Value);
+    SetDataStr(i, item.DataStr);
+    SetStr(i, item.Str);
 }
 
 void TRowBlocks::SplitIfLarge(size_t bi) {
     Block& b = *FBlocks[bi];
-    if (b.Rows.size() <= kBlockMax) return;
-    // Cut into pieces of kBlockFill rows.
-    std::vector<std::unique_ptr<Block>> pieces;
-    MakeBlocks(b.Rows, kBlockFill, b.Rows.size(), pieces);
-    for (auto& p : pieces) p->StatesReset = b.StatesReset;
-    b.Rows.resize(kBlockFill);
-    b.Rows.shrink_to_fit();
-    int le = 0;
-    for (auto& r : b.Rows)
-        if (EndsLine(r)) ++le;
-    b.LineEnds = le;
-    FBlocks.insert(FBlocks.begin() + static_cast<std::ptrdiff_t>(bi + 1),
-                   std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
+    if (b.Size() <= kBlockMax && (b.Text.size() <= kBlockBytesMax || b.Size() < 2)) return;
+    // Cut into pieces of kBlockFill rows or kBlockBytes bytes (a longer row alone).
+    std::vector<size_t> cuts;
+    size_t start = 0;
+    for (size_t k = 1; k < b.Size(); ++k)
+        if (k - start >= kBlockFill || b.Ends[k - 1] - b.Begin(start) + b.Str(k).size() > kBlockBytes) {
+            cuts.push_back(k);
+            start = k;
+        }
+    std::vector<std::unique_ptr<Block>> pieces(cuts.size());
+    for (size_t c = cuts.size(); c-- > 0;) pieces[c] = b.SplitOff(cuts[c]);
+    FBlocks.insert(FBlocks.begin() + static_cast<std::ptrdiff_t>(bi + 1), std::make_move_iterator(pieces.begin()),
+                   std::make_move_iterator(pieces.end()));
     Invalidate(bi);
 }
 
 void TRowBlocks::RemoveEmpty(size_t bi) {
-    if (bi < FBlocks.size() && FBlocks[bi]->Rows.empty()) {
+    if (bi < FBlocks.size() && FBlocks[bi]->Size() == 0) {
         FBlocks.erase(FBlocks.begin() + static_cast<std::ptrdiff_t>(bi));
         Invalidate(bi == 0 ? 0 : bi - 1);
         if (FValid > bi) FValid = bi;
@@ -215,8 +550,8 @@ void TRowBlocks::InsertRows(int i, std::vector<TRecordStringItem>&& rows) {
     int n = static_cast<int>(rows.size());
     int le = 0;
     for (auto& r : rows) {
-        if (EndsLine(r)) ++le;
-        AddCounts(r, 1);
+        if (EndsLine(r.AttrA)) ++le;
+        AddCounts(r.AttrB, 1);
     }
     if (FBlocks.empty()) {
         AssignRowsCounted(std::move(rows));
@@ -228,18 +563,20 @@ void TRowBlocks::InsertRows(int i, std::vector<TRecordStringItem>&& rows) {
     size_t off;
     if (i >= FCount) {
         bi = FBlocks.size() - 1;
-        off = FBlocks[bi]->Rows.size();
-        // Appending: a full last block is left as it is and a new one begun,
-        // so that a text built line by line never moves or splits its blocks.
-        if (off >= kBlockFill && rows.size() <= kBlockFill) {
+        off = FBlocks[bi]->Size();
+        // Appending: a full last block is left as it is (and its buffer fitted)
+        // and a new one begun, so that a text built line by line never moves
+        // or splits its blocks.
+        if (FBlocks[bi]->Full() && rows.size() <= kBlockFill) {
+            FBlocks[bi]->Shrink();
             auto nb = std::make_unique<Block>();
-            nb->Rows.reserve(kBlockFill);
-            nb->Rows.insert(nb->Rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-            nb->LineEnds = le;
+            nb->Reserve(kBlockFill);
+            nb->Insert(0, rows.data(), rows.size());
             FBlocks.push_back(std::move(nb));
             FCount += n;
             FLineEnds += le;
             Invalidate(FBlocks.size() - 1);
+            SplitIfLarge(FBlocks.size() - 1);
             return;
         }
     } else {
@@ -248,12 +585,10 @@ void TRowBlocks::InsertRows(int i, std::vector<TRecordStringItem>&& rows) {
     }
     Block& b = *FBlocks[bi];
     Materialise(b);
+    FCount += n;
+    FLineEnds += le;
     if (rows.size() <= kBlockMax) {
-        b.Rows.insert(b.Rows.begin() + static_cast<std::ptrdiff_t>(off),
-                      std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-        b.LineEnds += le;
-        FCount += n;
-        FLineEnds += le;
+        b.Insert(off, rows.data(), rows.size());
         Invalidate(bi);
         SplitIfLarge(bi);
         return;
@@ -261,21 +596,9 @@ void TRowBlocks::InsertRows(int i, std::vector<TRecordStringItem>&& rows) {
     // Many rows: the block is cut at the insertion point and new blocks go between.
     std::vector<std::unique_ptr<Block>> mid;
     MakeBlocks(rows, 0, rows.size(), mid);
-    auto tail = std::make_unique<Block>();
-    if (off < b.Rows.size()) {
-        tail->Rows.assign(std::make_move_iterator(b.Rows.begin() + static_cast<std::ptrdiff_t>(off)),
-                          std::make_move_iterator(b.Rows.end()));
-        b.Rows.resize(off);
-        for (auto& r : tail->Rows)
-            if (EndsLine(r)) tail->LineEnds++;
-        b.LineEnds -= tail->LineEnds;
-    }
-    size_t at = bi + 1;
-    if (!tail->Rows.empty()) mid.push_back(std::move(tail));
-    FBlocks.insert(FBlocks.begin() + static_cast<std::ptrdiff_t>(at),
-                   std::make_move_iterator(mid.begin()), std::make_move_iterator(mid.end()));
-    FCount += n;
-    FLineEnds += le;
+    if (off < b.Size()) mid.push_back(b.SplitOff(off));
+    FBlocks.insert(FBlocks.begin() + static_cast<std::ptrdiff_t>(bi + 1), std::make_move_iterator(mid.begin()),
+                   std::make_move_iterator(mid.end()));
     Invalidate(bi);
     RemoveEmpty(bi);
 }
@@ -292,21 +615,17 @@ uint16_t TRowBlocks::EraseRows(int i, int n) {
     while (left > 0) {
         Block& b = *FBlocks[bi];
         Materialise(b);
-        size_t take = std::min(static_cast<size_t>(left), b.Rows.size() - off);
+        size_t take = std::min(static_cast<size_t>(left), b.Size() - off);
         for (size_t k = off; k < off + take; ++k) {
-            auto& r = b.Rows[k];
-            marks = static_cast<uint16_t>(marks | (r.AttrB >> 16));
-            AddCounts(r, -1);
-            if (EndsLine(r)) {
-                b.LineEnds--;
-                FLineEnds--;
-            }
+            const uint32_t v = b.AttrB(k);
+            marks = static_cast<uint16_t>(marks | (v >> 16));
+            AddCounts(v, -1);
+            if (EndsLine(b.Lo[k])) FLineEnds--;
         }
-        b.Rows.erase(b.Rows.begin() + static_cast<std::ptrdiff_t>(off),
-                     b.Rows.begin() + static_cast<std::ptrdiff_t>(off + take));
+        b.Erase(off, take);
         left -= static_cast<int>(take);
         FCount -= static_cast<int>(take);
-        if (b.Rows.empty()) {
+        if (b.Size() == 0) {
             FBlocks.erase(FBlocks.begin() + static_cast<std::ptrdiff_t>(bi));
         } else {
             ++bi;
@@ -319,33 +638,26 @@ uint16_t TRowBlocks::EraseRows(int i, int n) {
     if (firstTouched + 1 < FBlocks.size()) {
         Block& a = *FBlocks[firstTouched];
         Block& c = *FBlocks[firstTouched + 1];
-        if (a.Rows.size() + c.Rows.size() <= kBlockFill) {
+        if (a.Size() + c.Size() <= kBlockFill && a.Text.size() + c.Text.size() <= kBlockBytes) {
             Materialise(a);
             Materialise(c);
-            a.Rows.insert(a.Rows.end(), std::make_move_iterator(c.Rows.begin()),
-                          std::make_move_iterator(c.Rows.end()));
-            a.LineEnds += c.LineEnds;
+            a.Join(c);
             FBlocks.erase(FBlocks.begin() + static_cast<std::ptrdiff_t>(firstTouched + 1));
         }
     }
     return marks;
 }
 
+void TRowBlocks::ReplaceRange(int i, int n, std::vector<TRecordStringItem>&& rows) {
+    if (n > 0) EraseRows(i, n);
+    InsertRows(std::min(i, FCount), std::move(rows));
+}
+
 void TRowBlocks::Exchange(int i, int j) {
     if (i == j) return;
-    Touched(std::min(i, j));
-    int oi, oj;
-    Block* bi = Find(i, oi);
-    Block* bj = Find(j, oj);
-    auto& a = bi->Rows[static_cast<size_t>(oi)];
-    auto& c = bj->Rows[static_cast<size_t>(oj)];
-    if (bi != bj && EndsLine(a) != EndsLine(c)) {
-        int d = EndsLine(a) ? 1 : -1;
-        bi->LineEnds -= d;
-        bj->LineEnds += d;
-        FValid = 0;
-    }
-    std::swap(a, c);
+    TRecordStringItem a = Item(i), c = Item(j);
+    SetItem(i, c);
+    SetItem(j, a);
 }
 
 void TRowBlocks::Clear() {
@@ -363,6 +675,7 @@ void TRowBlocks::Clear() {
 void TRowBlocks::AssignRowsCounted(std::vector<TRecordStringItem>&& rows) {
     FBlocks.clear();
     MakeBlocks(rows, 0, rows.size(), FBlocks);
+    rows.clear();
     Touched(0);
     FValid = 0;
     FHint = 0;
@@ -372,23 +685,12 @@ void TRowBlocks::AssignRows(std::vector<TRecordStringItem>&& rows) {
     Clear();
     int le = 0;
     for (auto& r : rows) {
-        if (EndsLine(r)) ++le;
-        AddCounts(r, 1);
+        if (EndsLine(r.AttrA)) ++le;
+        AddCounts(r.AttrB, 1);
     }
     FCount = static_cast<int>(rows.size());
     FLineEnds = le;
     AssignRowsCounted(std::move(rows));
-}
-
-std::vector<TRecordStringItem> TRowBlocks::TakeRows() {
-    std::vector<TRecordStringItem> out;
-    out.reserve(static_cast<size_t>(FCount));
-    for (auto& b : FBlocks) {
-        Materialise(*b);
-        for (auto& r : b->Rows) out.push_back(std::move(r));
-    }
-    Clear();
-    return out;
 }
 
 int TRowBlocks::RowOfLineEnd(int k) const {
@@ -399,7 +701,7 @@ int TRowBlocks::RowOfLineEnd(int k) const {
     size_t b = static_cast<size_t>(it - FLineStart.begin()) - 1;
     while (FBlocks[b]->LineEnds <= k - FLineStart[b]) ++b;  // skips blocks without line ends
     int want = k - FLineStart[b];
-    const auto& rows = FBlocks[b]->Rows;
+    const auto& rows = FBlocks[b]->Lo;
     for (size_t r = 0; r < rows.size(); ++r) {
         if (EndsLine(rows[r])) {
             if (want == 0) return FRowStart[b] + static_cast<int>(r);
@@ -414,7 +716,7 @@ int TRowBlocks::LineEndsBefore(int row) const {
     if (row >= FCount) return FLineEnds;
     size_t b = BlockOf(row);
     int n = FLineStart[b];
-    const auto& rows = FBlocks[b]->Rows;
+    const auto& rows = FBlocks[b]->Lo;
     int off = row - FRowStart[b];
     for (int r = 0; r < off; ++r)
         if (EndsLine(rows[static_cast<size_t>(r)])) ++n;
@@ -441,31 +743,31 @@ void TRowBlocks::ResetStatesFrom(int from) {
     size_t bi = BlockOf(from);
     Block& b = *FBlocks[bi];
     Materialise(b);
-    for (size_t k = static_cast<size_t>(from - FRowStart[bi]); k < b.Rows.size(); ++k) {
-        auto& r = b.Rows[k];
-        r.AttrA &= ~kAttrAStateMask;
-        r.AttrB &= ~kAttrBStateMask;
-        r.DataStr.clear();
-    }
+    b.ResetStates(static_cast<size_t>(from - FRowStart[bi]));
     for (size_t k = bi + 1; k < FBlocks.size(); ++k) FBlocks[k]->StatesReset = true;
 }
 
-void TRowBlocks::PushBack(TRecordStringItem&& row) {
+void TRowBlocks::PushBack(std::string_view Text, uint32_t AttrA, uint32_t AttrB) {
     Touched(FCount);
-    if (FBlocks.empty() || FBlocks.back()->Rows.size() >= kBlockFill) {
+    // A long row gets a block of its own, so that editing its neighbours never moves it.
+    if (FBlocks.empty() || FBlocks.back()->Full() || Text.size() >= kBlockBytes) {
+        if (!FBlocks.empty()) FBlocks.back()->Shrink();
         FBlocks.push_back(std::make_unique<Block>());
-        FBlocks.back()->Rows.reserve(kBlockFill);
+        FBlocks.back()->Reserve(Text.size() >= kBlockBytes ? 1 : kBlockFill);
     }
     Block& b = *FBlocks.back();
     Materialise(b);
-    AddCounts(row, 1);
-    if (EndsLine(row)) {
-        b.LineEnds++;
-        FLineEnds++;
-    }
-    b.Rows.push_back(std::move(row));
+    AddCounts(AttrB, 1);
+    if (EndsLine(AttrA)) FLineEnds++;
+    b.Append(Text, AttrA, AttrB);
     FCount++;
     Invalidate(FBlocks.size() - 1);
+}
+
+void TRowBlocks::PushBack(const TRecordStringItem& row) {
+    PushBack(row.Str, row.AttrA, row.AttrB);
+    if (row.Value != 0) SetValue(FCount - 1, row.Value);
+    if (!row.DataStr.empty()) SetDataStr(FCount - 1, row.DataStr);
 }
 
 bool TRowBlocks::PopFrontBlock(std::vector<TRecordStringItem>& out) {
@@ -474,10 +776,13 @@ bool TRowBlocks::PopFrontBlock(std::vector<TRecordStringItem>& out) {
     Touched(0);
     Block& b = *FBlocks.front();
     Materialise(b);
-    for (auto& r : b.Rows) AddCounts(r, -1);
-    FCount -= static_cast<int>(b.Rows.size());
+    out.reserve(b.Size());
+    for (size_t k = 0; k < b.Size(); ++k) {
+        AddCounts(b.AttrB(k), -1);
+        out.push_back(b.ItemAt(k));
+    }
+    FCount -= static_cast<int>(b.Size());
     FLineEnds -= b.LineEnds;
-    out = std::move(b.Rows);
     FBlocks.erase(FBlocks.begin());
     FValid = 0;
     FHint = 0;
@@ -497,6 +802,18 @@ void TRowBlocks::Swap(TRowBlocks& other) {
     other.Touched(0);
 }
 
+size_t TRowBlocks::BytesHeld() const {
+    size_t n = FBlocks.capacity() * sizeof(FBlocks[0]) + (FRowStart.capacity() + FLineStart.capacity()) * sizeof(int);
+    for (const auto& b : FBlocks) {
+        n += sizeof(Block) + b->Text.capacity() + b->Ends.capacity() * sizeof(uint32_t) + b->Lo.capacity();
+        n += (b->HiA.capacity() + b->B.capacity()) * sizeof(uint32_t);
+        n += b->Values.capacity() * sizeof(int32_t) + b->DataStrs.capacity() * sizeof(std::string);
+        for (const auto& d : b->DataStrs)
+            if (d.capacity() > 15) n += d.capacity() + 1;
+    }
+    return n;
+}
+
 int TRowBlocks::PrevComputedRow(int row) const {
     if (row > FCount) row = FCount;
     if (row <= 0) return -1;
@@ -506,10 +823,10 @@ int TRowBlocks::PrevComputedRow(int row) const {
         const Block& b = *FBlocks[bi];
         if (!b.StatesReset) {
             for (int k = off; k >= 0; --k)
-                if (((b.Rows[static_cast<size_t>(k)].AttrA >> 4) & 0xFu) != 0) return FRowStart[bi] + k;
+                if (((b.Lo[static_cast<size_t>(k)] >> 4) & 0xFu) != 0) return FRowStart[bi] + k;
         }
         if (bi == 0) return -1;
         --bi;
-        off = static_cast<int>(FBlocks[bi]->Rows.size()) - 1;
+        off = static_cast<int>(FBlocks[bi]->Size()) - 1;
     }
 }
