@@ -123,6 +123,14 @@ private:
     void SizeColumns();
     // Whether the cell may be edited; a refusal is said once the key or click that asked has been handled.
     bool MayEditCell(const QModelIndex& Index);
+    // What the message area says of the rows shown (characters the result
+    // could not hold, a rollback they may not show): kept while they are shown.
+    void ShowRowNotes();
+    // The rows were read again: the message area says what it says of them.
+    void RowsReadAgain();
+    // Text typed into the cell at Index that the record refused goes back into
+    // an editor of that cell, to be mended or dropped with Escape.
+    void KeepRefusedText(const QPersistentModelIndex& Index, const QString& Typed);
     // The view follows the dataset: rows again (Reload) or the current row's cells, and the current row.
     void SyncView(bool Reload);
     // The user moved to another row of the view: the dataset follows (posting or cancelling first).
@@ -143,6 +151,7 @@ private:
     bool FRowsStale = false;         // a rollback undid posted edits the grid still shows
     int FErrorBoxHeight = 31;      // the error editor's own height
     std::string FLastRefusal;      // the refusal shown last, while the editor holds it
+    std::string FLossLine;         // what the rows shown lost of their text, said under the grid
     TColor FGridColor = clWindow;
     TColor FGridFontColor = clWindowText;
 };

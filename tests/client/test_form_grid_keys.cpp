@@ -38,10 +38,6 @@ using dbtest::Db;
 using Lines = std::vector<std::string>;
 
 QString Q(const char* cp932) { return cp932::ToQString(cp932); }
-std::string MessageOf(const std::exception& e) {
-    auto* x = dynamic_cast<const Exception*>(&e);
-    return x ? x->Message : e.what();
-}
 
 struct GridKeysTest : ::testing::TestWithParam<Db>, testutil::WithApp {
     TADODriver Driver;
@@ -455,26 +451,38 @@ TEST_P(GridKeysTest, TheValueBeingTypedIsTakenByPostAndByEveryActionThatEndsTheE
     EXPECT_EQ(Table(), "101:抹茶:165:-\n102:おにぎり 鮭:180:期間限定\n103:ノート Ａ４:240:罫線 7mm\n"
                        "104:表計算ソフト解説書:2980:第3版\n105:新商品:500:-\n");
 
-    // a value the column cannot take: Post is refused with the reason, the
-    // editor keeps the text to be mended, and nothing is written
-    std::vector<std::string> told;
-    testutil::THookScope hooks;
-    hooks.Set(app::SetExceptionHandler, [&](const std::exception& e) { told.push_back(MessageOf(e)); });
+    // a value the column cannot take (letters in a number, typed as the
+    // keyboard sends them): every way of ending the edit is refused with the
+    // reason under the grid, the editor keeps the text to be mended, and
+    // nothing is written
     const std::string before = Table();
     ClickCell(*g, 1, 1);
     TypeIntoGrid(*g, "鮭むすび");
     Key(CellEditor(*g), Qt::Key_Tab);
     CellEditor(*g)->selectAll();
-    Type(CellEditor(*g), QStringLiteral("高い"));
-    for (QAction* refused : {g->Action_Post, g->Action_Last}) {
-        told.clear();
-        Click(g->ToolBar1->widgetForAction(refused));
+    QTest::keyClicks(CellEditor(*g), "1x9");
+    const struct {
+        const char* Name;
+        std::function<void()> End;
+    } refusedBy[] = {
+        {"Post", [&] { Click(g->ToolBar1->widgetForAction(g->Action_Post)); }},
+        {"最後へ移動", [&] { Click(g->ToolBar1->widgetForAction(g->Action_Last)); }},
+        {"Return", [&] { Key(CellEditor(*g), Qt::Key_Return); }},
+        {"Tab", [&] { Key(CellEditor(*g), Qt::Key_Tab); }},
+        {"Down", [&] { Key(CellEditor(*g), Qt::Key_Down); }},
+        {"a click on another record", [&] { ClickCell(*g, 3, 0); }},
+    };
+    for (const auto& end : refusedBy) {
+        SCOPED_TRACE(end.Name);
+        ASSERT_NE(CellEditor(*g), nullptr);
+        end.End();
         Settle();
-        ASSERT_EQ(told.size(), 1u) << cp932::FromQString(refused->text());
-        EXPECT_NE(told[0].find("高い"), std::string::npos) << told[0];
-        ASSERT_NE(CellEditor(*g), nullptr) << cp932::FromQString(refused->text());
-        EXPECT_EQ(CellEditor(*g)->text(), Q("高い"));
+        ASSERT_NE(CellEditor(*g), nullptr);
+        EXPECT_EQ(CellEditor(*g)->text(), QStringLiteral("1x9"));
         EXPECT_EQ(g->DBGrid1->currentIndex(), g->Model()->index(1, 2));
+        ASSERT_FALSE(ErrorLines(*g).empty());
+        EXPECT_EQ(ErrorLines(*g).back(), "'1x9' は有効な整数値ではありません");
+        EXPECT_EQ(g->DataSet()->State(), dsEdit);
         EXPECT_EQ(Table(), before);
     }
     // mended, it is written

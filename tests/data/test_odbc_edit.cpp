@@ -180,60 +180,89 @@ TEST(OdbcEditPg, AResultWhoseNamesLostCharactersCannotBeChanged) {
     odbctest::Exec(conn, "drop table " + table);
 }
 
-// A text read with the substitute character ("Étude" shows as "?tude") is
-// not what the table holds: the key finds its record whatever the text; a
-// record that only such a text (or a key holding one) could find is refused
-// with that reason, before anything is written.
-TEST_P(OdbcEditTest, AValueCP932CannotHoldIsNeverUsedToFindTheRecord) {
+// A value that did not come through CP932 exactly ("Étude" shows as "?tude")
+// is not what the table holds: it is never written back (its cell is refused,
+// naming the characters), the record's other cells are written by the key and
+// leave it as the table holds it, and a delete still tells whether another
+// session changed it since (to another character shown the same way). A
+// record that only such a value (or a key holding one) could find is refused
+// with that reason before anything is written.
+TEST_P(OdbcEditTest, AValueThatDidNotComeThroughExactlyIsNeverWrittenBackNorUsedToFindARecord) {
     const bool pg = GetParam() == Db::PostgreSQL;
-    // "Étude", written without a character CP932 lacks in this source
-    const std::string etude = pg ? "chr(201) || 'tude'" : "char(201) || 'tude'";
+    // the text, written without a character CP932 lacks in this source
+    auto text = [&](int code) { return std::string(pg ? "chr(" : "char(") + std::to_string(code) + ") || 'tude'"; };
     auto count = [&](const std::string& table, const std::string& where) {
         auto q = Query("select count(*) from " + table + " where " + where);
         return q->Fields(0).AsString();
     };
-    MakeKeyed();
-    Exec("update " + Table + " set name = " + etude + " where id = 1");
-    auto q = Query("select id, name, n from " + Table + " order by id");
-    ASSERT_TRUE(q->LossyText());
-    EXPECT_EQ(q->Fields(1).AsString(), "?tude");
-    // another column of the record, then the text itself: the key finds it
-    q->Edit();
-    q->Fields(2).SetAsInteger(11);
-    q->Post();
-    EXPECT_EQ(count(Table, "id = 1 and n = 11 and name = " + etude), "1");
-    q->Edit();
-    q->Fields(1).SetAsString("エチュード");
-    q->Post();
-    EXPECT_EQ(Rows(Table), "1:エチュード:11\n2:に:-\n3:さん:30\n");
-    // what was written is a text like any other now: a change made meanwhile is noticed
-    Exec("update " + Table + " set name = '他人' where id = 1");
-    q->Edit();
-    q->Fields(1).SetAsString("練習曲");
-    EXPECT_THROW(q->Post(), EDatabaseError);
-    q->Cancel();
-    EXPECT_EQ(Rows(Table), "1:他人:11\n2:に:-\n3:さん:30\n");
+    auto refusal = [&](const std::exception& e) { return static_cast<const Exception&>(e).Message; };
+    const struct {
+        int Code;
+        const char* Named;
+    } lost[] = {{0xC9, "U+00C9"}, {0x1F600, "U+1F600"}, {0x20AC, "U+20AC"}, {0xD55C, "U+D55C"}};
+    for (const auto& c : lost) {
+        SCOPED_TRACE(c.Named);
+        Exec("drop table if exists " + Table);
+        MakeKeyed();
+        Exec("update " + Table + " set name = " + text(c.Code) + " where id = 1");
+        auto q = Query("select id, name, n from " + Table + " order by id");
+        ASSERT_TRUE(q->LossyText());
+        EXPECT_EQ(q->Fields(1).AsString(), "?tude");
+        const std::string refused = std::string("フィールド 'name' の値にはシフトJISで表せない文字（") + c.Named +
+                                    "）があり、表示している値はデータベースの値と異なるため、グリッドでは変更できません"
+                                    "（書き戻すと元の文字が失われます）。";
+        EXPECT_EQ(q->CellReadOnlyMessage(0, q->Fields(1)), refused);
+        EXPECT_EQ(q->CellReadOnlyMessage(0, q->Fields(2)), "");
+        EXPECT_EQ(q->CellReadOnlyMessage(1, q->Fields(1)), "");
+        // the text itself, with what is typed after it: refused
+        q->Edit();
+        try {
+            q->Fields(1).SetAsString("?tude X");
+            FAIL() << "written back";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(refusal(e), refused);
+        }
+        // another cell of the record: the key finds it, and the text stays as the table holds it
+        q->Fields(2).SetAsInteger(11);
+        q->Post();
+        EXPECT_EQ(count(Table, "id = 1 and n = 11 and name = " + text(c.Code)), "1");
+        EXPECT_EQ(q->CellReadOnlyMessage(0, q->Fields(1)), refused) << "read back, it is still not exact";
+        // changed meanwhile to another character shown the same way: the delete is refused
+        Exec("update " + Table + " set name = " + text(c.Code + 1) + " where id = 1");
+        try {
+            q->Delete();
+            FAIL() << "deleted";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(refusal(e), "削除する行は、読み込んだ後に変更されています（列 'name' の値が読み込んだ値と異なります）。"
+                                  "何も書き込んでいません。");
+        }
+        Exec("update " + Table + " set name = " + text(c.Code) + " where id = 1");
+        q->Delete();
+        EXPECT_EQ(Rows(Table), "2:に:-\n3:さん:30\n");
+    }
 
-    // without a key every column finds the record, and a key's own value must
+    // without a key every value finds the record, and a key's own value must
     Exec("create table " + Table + "_k (code varchar(20) primary key, n integer)");
-    Exec("insert into " + Table + "_k values (" + etude + ", 1)");
+    Exec("insert into " + Table + "_k values (" + text(0xC9) + ", 1)");
     Exec("create table " + Table + "_j (name varchar(20), n integer)");
-    Exec("insert into " + Table + "_j values (" + etude + ", 1)");
+    Exec("insert into " + Table + "_j values (" + text(0xC9) + ", 1)");
     const struct {
         std::string Sql;
         const char* Said;
     } cases[] = {
         {"select code, n from " + Table + "_k",
-         "更新する行を特定できません。列 'code' の値に、このプログラムが扱えない文字（「?」で表示した文字）があるため、"
-         "キーの値で行を探せません。何も書き込んでいません。"},
+         "更新する行を特定できません。列 'code' の値にシフトJISで表せない文字（U+00C9）があり、"
+         "表示している値はデータベースの値と異なるため、キーの値で行を探せません。何も書き込んでいません。"},
         {"select name, n from " + Table + "_j",
-         "更新する行を特定できません。列 'name' の値に、このプログラムが扱えない文字（「?」で表示した文字）があるため、"
-         "読み込んだ値で行を探せません（主キーのない表です）。何も書き込んでいません。"},
+         "更新する行を特定できません。列 'name' の値にシフトJISで表せない文字（U+00C9）があり、"
+         "表示している値はデータベースの値と異なるため、読み込んだ値で行を探せません（主キーのない表です）。何も書き込んでいません。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Sql);
         auto r = Query(c.Sql);
         ASSERT_TRUE(r->CanModify());
+        // said when the edit of any cell of the record begins, and when it is posted
+        EXPECT_EQ(r->CellReadOnlyMessage(0, r->Fields(1)), c.Said);
         r->Edit();
         r->Fields(1).SetAsInteger(2);
         try {
@@ -251,8 +280,8 @@ TEST_P(OdbcEditTest, AValueCP932CannotHoldIsNeverUsedToFindTheRecord) {
             EXPECT_EQ(e.Message.rfind("削除する行を特定できません。", 0), 0u) << e.Message;
         }
     }
-    EXPECT_EQ(count(Table + "_k", "n = 1 and code = " + etude), "1");
-    EXPECT_EQ(count(Table + "_j", "n = 1 and name = " + etude), "1");
+    EXPECT_EQ(count(Table + "_k", "n = 1 and code = " + text(0xC9)), "1");
+    EXPECT_EQ(count(Table + "_j", "n = 1 and name = " + text(0xC9)), "1");
 }
 
 TEST_P(OdbcEditTest, ResultsThatAreNotOneTablesColumnsCannotBeChanged) {
