@@ -15,6 +15,8 @@
 #include "CP932.h"
 #include "CP932Qt.h"
 #include "DbTestUtil.h"
+#include "OdbcConnection.h"
+#include "OdbcTestUtil.h"
 #include "FileSystem.h"
 #include "QtTestApp.h"
 #include "StringList.h"
@@ -40,6 +42,7 @@ using Lines = std::vector<std::string>;
 QString Q(const char* cp932) { return cp932::ToQString(cp932); }
 
 struct GridKeysTest : ::testing::TestWithParam<Db>, testutil::WithApp {
+    std::string ConnString;
     TADODriver Driver;
     std::string Goods;   // a table like the demo's 商品
     int Flashes = 0;
@@ -49,8 +52,9 @@ struct GridKeysTest : ::testing::TestWithParam<Db>, testutil::WithApp {
         // a UDL file naming the database, as the demo's sample.udl does
         const std::string folder = testutil::TempFolder("gridkeys");
         const std::string udl = folder + "test.udl";
+        ConnString = dbtest::ConnFor(GetParam(), "gridkeys");
         const std::u16string text = cp932::ToUtf16("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n" +
-                                                   dbtest::ConnFor(GetParam(), "gridkeys") + "\r\n");
+                                                   ConnString + "\r\n");
         std::string bytes = "\xFF\xFE";
         bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
         ASSERT_TRUE(fs932::WriteFileAtomic(udl, bytes));
@@ -79,6 +83,12 @@ struct GridKeysTest : ::testing::TestWithParam<Db>, testutil::WithApp {
         std::string msg;
         Driver.Execute(nullptr, sql, TSQLKind::Query, ds, msg);
         return ds;
+    }
+    // The first value of a query's first record, as text.
+    std::string Value(const std::string& sql) { return Query(sql)->Fields(0).AsString(); }
+    // The SQL of the character of a code point.
+    std::string Chr(int code) const {
+        return std::string(GetParam() == Db::PostgreSQL ? "chr(" : "char(") + std::to_string(code) + ")";
     }
     // "番号:名前:単価:備考" lines of the table, by number
     std::string Table(const std::string& name = std::string()) {
@@ -629,6 +639,183 @@ TEST_P(GridKeysTest, ARollbackShowsTheDatabasesValuesAgainInGridsThatPostedEdits
         EXPECT_EQ(Cell(edited, 2, 1), "ノート Ａ４");
         frame->ResultSeetManager->ClearActiveSheet();
     }
+}
+
+// A cell whose text did not come through CP932 exactly (shown with "?") is
+// never written back from what the grid shows: typing into it is refused,
+// naming the characters, while the record's other cells are written and leave
+// it as the database holds it. The line that says what the result lost stays
+// under the grid while it shows those rows.
+TEST_P(GridKeysTest, ACellThatDidNotComeThroughExactlyIsNeverWrittenBack) {
+    const std::string etude = Chr(0xC9) + " || 'tude'";
+    Run("UPDATE " + Goods + " SET 備考 = " + etude + " WHERE 商品番号 = 102");
+    auto g = Open("SELECT * FROM " + Goods + " ORDER BY 1");
+    const std::string lost = "結果の文字のうち、シフトJISで表せない 1 文字を \"?\" に置き換えました：U+00C9";
+    EXPECT_EQ(ErrorLines(*g), Lines{lost});
+    UpdateMode(*g);
+    EXPECT_EQ(ErrorLines(*g), Lines{lost});
+    EXPECT_EQ(Cell(*g, 1, 3), "?tude");
+    const std::string refused = "フィールド '備考' の値にはシフトJISで表せない文字（U+00C9）があり、表示している値はデータベースの値と"
+                                "異なるため、グリッドでは変更できません（書き戻すと元の文字が失われます）。";
+    ClickCell(*g, 1, 3);
+    for (auto attempt : std::vector<std::function<void()>>{[&] { TypeIntoGrid(*g, " X"); },
+                                                           [&] { Key(g->DBGrid1, Qt::Key_F2); },
+                                                           [&] { DoubleClickCell(*g, 1, 3); }}) {
+        attempt();
+        EXPECT_EQ(CellEditor(*g), nullptr) << "no cell editor opens";
+        EXPECT_EQ(ErrorLines(*g), (Lines{lost, refused}));
+    }
+    EXPECT_EQ(g->DataSet()->State(), dsBrowse);
+    // the price of the same record
+    ClickCell(*g, 1, 2);
+    TypeIntoGrid(*g, "190");
+    Click(g->ToolBar1->widgetForAction(g->Action_Post));
+    Settle();
+    EXPECT_EQ(g->DataSet()->State(), dsBrowse);
+    EXPECT_EQ(Value("SELECT count(*) FROM " + Goods + " WHERE 商品番号 = 102 AND 単価 = 190 AND 備考 = " + etude), "1");
+    EXPECT_EQ(Cell(*g, 1, 3), "?tude");
+    EXPECT_EQ(ErrorLines(*g), Lines{lost}) << "said while the rows are shown";
+}
+
+// Two records whose keys show alike ("A?B" for A, a character CP932 lacks,
+// and B): a change of either would reach the other, or none. Each is refused,
+// saying why, and neither record changes.
+TEST_P(GridKeysTest, ARecordWhoseKeyDidNotComeThroughExactlyIsNotChanged) {
+    const std::string table = "bf_" + dbtest::UniqueName("k");
+    Run("CREATE TABLE " + table + " (k VARCHAR(10) PRIMARY KEY, v INTEGER)");
+    const struct {
+        int First, Second;
+        const char* Named;
+    } keys[] = {{0xC9, 0xCA, "U+00C9"}, {0x1F600, 0x1F601, "U+1F600"}, {0xD55C, 0xD55D, "U+D55C"}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.Named);
+        Run("DELETE FROM " + table);
+        Run("INSERT INTO " + table + " VALUES ('A' || " + Chr(k.First) + " || 'B', 1)");
+        Run("INSERT INTO " + table + " VALUES ('A' || " + Chr(k.Second) + " || 'B', 1)");
+        auto g = Open("SELECT k, v FROM " + table + " ORDER BY k");
+        ASSERT_EQ(Cell(*g, 0, 0), Cell(*g, 1, 0));
+        UpdateMode(*g);
+        ClickCell(*g, 0, 1);
+        TypeIntoGrid(*g, "100");
+        EXPECT_EQ(CellEditor(*g), nullptr);
+        const std::string why = std::string("の値にシフトJISで表せない文字（") + k.Named +
+                                "）があり、表示している値はデータベースの値と異なるため、キーの値で行を探せません。何も書き込んでいません。";
+        ASSERT_FALSE(ErrorLines(*g).empty());
+        EXPECT_EQ(ErrorLines(*g).back(), "更新する行を特定できません。列 'k' " + why);
+        Key(g->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(ErrorLines(*g).back(), "削除する行を特定できません。列 'k' " + why);
+        EXPECT_EQ(g->Model()->rowCount(), 2);
+        EXPECT_EQ(Value("SELECT count(*) FROM " + table + " WHERE v = 1"), "2");
+    }
+    Run("DROP TABLE " + table);
+}
+
+// What is typed is what is stored, and the record then shows what the
+// database holds: a cell emptied holds an empty text (not NULL), a date goes
+// in the form the database writes dates in, a number shows in its column's
+// form, and a new record whose key was left to the database shows the key it
+// was given, by which the next change finds it.
+TEST_P(GridKeysTest, WhatIsTypedIsStoredAndTheRecordShowsWhatTheDatabaseHolds) {
+    const bool pg = GetParam() == Db::PostgreSQL;
+    const std::string table = "予定_" + dbtest::UniqueName("p");
+    Run("CREATE TABLE " + table + " (番号 " + (pg ? "SERIAL" : "INTEGER") +
+        " PRIMARY KEY, 日時 TIMESTAMP, 金額 NUMERIC(12,2), 件名 VARCHAR(20))");
+    Run("INSERT INTO " + table + " (日時, 金額, 件名) VALUES ('2021-01-01 00:00:00', 100, '会議')");
+    auto g = Open("SELECT * FROM " + table + " ORDER BY 1");
+    UpdateMode(*g);
+    auto post = [&] {
+        Click(g->ToolBar1->widgetForAction(g->Action_Post));
+        Settle();
+        EXPECT_EQ(g->DataSet()->State(), dsBrowse);
+    };
+    // the subject emptied: BackSpace over its text
+    ClickCell(*g, 0, 3);
+    Key(g->DBGrid1, Qt::Key_F2);
+    ASSERT_NE(CellEditor(*g), nullptr);
+    for (int i = 0; i < 2; ++i) Key(CellEditor(*g), Qt::Key_Backspace);
+    EXPECT_TRUE(CellEditor(*g)->text().isEmpty());
+    Key(CellEditor(*g), Qt::Key_Return);
+    post();
+    EXPECT_EQ(Value("SELECT count(*) FROM " + table + " WHERE 番号 = 1 AND 件名 = ''"), "1");
+    EXPECT_EQ(Cell(*g, 0, 3), "");
+    // a date and time, and an amount
+    ClickCell(*g, 0, 1);
+    TypeIntoGrid(*g, "2021/01/05 10:30:00");
+    Key(CellEditor(*g), Qt::Key_Tab);
+    TypeIntoGrid(*g, "210");
+    post();
+    EXPECT_EQ(Value("SELECT count(*) FROM " + table + " WHERE 日時 = '2021-01-05 10:30:00' AND 金額 = 210"), "1");
+    EXPECT_EQ(Cell(*g, 0, 1), "2021/01/05 10:30:00");
+    EXPECT_EQ(Cell(*g, 0, 2), pg ? "210.00" : "210");
+    // a new record, its key left empty
+    Key(g->DBGrid1, Qt::Key_Insert);
+    ClickCell(*g, 1, 3);
+    TypeIntoGrid(*g, "新規");
+    post();
+    EXPECT_EQ(Cell(*g, 1, 0), "2");
+    ClickCell(*g, 1, 3);
+    TypeIntoGrid(*g, "新規の件");
+    post();
+    EXPECT_TRUE(ErrorLines(*g).empty()) << ErrorLines(*g).front();
+    EXPECT_EQ(Value("SELECT 件名 FROM " + table + " WHERE 番号 = 2"), "新規の件");
+    g.reset();
+    Run("DROP TABLE " + table);
+}
+
+// Another session's change to a number or a date of a record (or any of its
+// values, for a delete) since the grid read it is never written over: Post and
+// Ctrl+Delete are refused, saying which column changed, and the other change
+// stays; read again, the same edit goes in.
+TEST_P(GridKeysTest, AnotherSessionsChangeIsNeverWrittenOver) {
+    const std::string table = "口座_" + dbtest::UniqueName("a");
+    Run("CREATE TABLE " + table + " (番号 INTEGER PRIMARY KEY, 残高 NUMERIC(12,2), 更新日 DATE, 名義 VARCHAR(20))");
+    Run("INSERT INTO " + table + " VALUES (1, 100.00, '2021-01-01', '山田')");
+    Run("INSERT INTO " + table + " VALUES (2, 200.00, '2021-01-01', '佐藤')");
+    TOdbcConnection other;
+    other.SetConnectionString(ConnString);
+    other.Open();
+    const struct {
+        int Col;
+        const char* Name;
+        const char* Theirs;
+        const char* Typed;
+        const char* Written;   // a condition the typed value meets in the table
+    } cases[] = {
+        {1, "残高", "250.00", "210", "残高 = 210"},
+        {2, "更新日", "'2021-02-01'", "2021/03/01", "更新日 = '2021-03-01'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto g = Open("SELECT * FROM " + table + " ORDER BY 1");
+        UpdateMode(*g);
+        odbctest::Exec(other, "UPDATE " + table + " SET " + c.Name + " = " + c.Theirs + " WHERE 番号 = 2");
+        ClickCell(*g, 1, c.Col);
+        TypeIntoGrid(*g, c.Typed);
+        Click(g->ToolBar1->widgetForAction(g->Action_Post));
+        Settle();
+        ASSERT_FALSE(ErrorLines(*g).empty());
+        EXPECT_EQ(ErrorLines(*g).back(), std::string("更新する行は、読み込んだ後に変更されています（列 '") + c.Name +
+                                             "' の値が読み込んだ値と異なります）。何も書き込んでいません。");
+        EXPECT_EQ(g->DataSet()->State(), dsEdit);
+        EXPECT_EQ(Value("SELECT count(*) FROM " + table + " WHERE 番号 = 2 AND " + c.Name + " = " + c.Theirs), "1");
+        // read again: written
+        Key(g->DBGrid1, Qt::Key_Escape);
+        Click(g->ToolBar1->widgetForAction(g->Action_Refresh));
+        UpdateMode(*g);
+        ClickCell(*g, 1, c.Col);
+        TypeIntoGrid(*g, c.Typed);
+        Click(g->ToolBar1->widgetForAction(g->Action_Post));
+        Settle();
+        EXPECT_EQ(Value("SELECT count(*) FROM " + table + " WHERE 番号 = 2 AND " + c.Written), "1");
+        // a delete after another change
+        odbctest::Exec(other, "UPDATE " + table + " SET " + c.Name + " = " + c.Theirs + " WHERE 番号 = 2");
+        ClickCell(*g, 1, 0);
+        Key(g->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(ErrorLines(*g).back(), std::string("削除する行は、読み込んだ後に変更されています（列 '") + c.Name +
+                                             "' の値が読み込んだ値と異なります）。何も書き込んでいません。");
+        EXPECT_EQ(Value("SELECT count(*) FROM " + table), "2");
+    }
+    Run("DROP TABLE " + table);
 }
 
 }  // namespace
