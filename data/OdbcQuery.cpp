@@ -316,6 +316,11 @@ bool TOdbcQuery::GetFieldValue(const TField& field, TVariant& value) {
     return CellValue(StoreRow(FCur), field.Index(), value);
 }
 
+bool TOdbcQuery::ValueLossy(const TField& field) const {
+    if (FLossyCells.empty() || State() != dsBrowse || FCur < 0 || static_cast<size_t>(FCur) >= FRowCount) return false;
+    return LossyCell(StoreRow(FCur), field.Index());
+}
+
 bool TOdbcQuery::ReadRowValue(int Row, const TField& Field, TVariant& Value) {
     CheckActive();
     Value = TVariant();
