@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "CP932Loss.h"
 #include "OdbcConnection.h"
 #include "OdbcQueryParts.h"
 #include "OdbcText.h"
@@ -302,15 +303,12 @@ void TOdbcQuery::LoadKeyColumns() {
 
 namespace {
 
-// The characters a value lost, as the result's line names them: "U+00C9、U+20BB7", " ほか" for more.
+// The characters a value lost, as the result's line names them: "U+00C9、U+301C→～", " ほか" for more.
 std::string CharNames(const uint32_t* First, size_t Count, bool More) {
     std::string out;
     for (size_t i = 0; i < Count; ++i) {
-        char code[16];
-        if (First[i] & TTextLoss::kNotUtf8) std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(First[i] & 0xFFu));
-        else std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(First[i]));
         if (i) out += "、";
-        out += code;
+        out += cp932::LossName(First[i]);
     }
     if (More) out += " ほか";
     return out;

@@ -70,29 +70,6 @@ std::string ColumnText(SQLHSTMT st, SQLUSMALLINT col, SQLUSMALLINT attr, bool ut
 
 namespace {
 
-// The code point of the well-formed UTF-8 sequence at s[i] and its length;
-// length 0 for a byte that begins none.
-uint32_t Utf8CodePoint(std::string_view s, size_t i, size_t& len) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    len = 0;
-    size_t n;
-    uint32_t cp, least;
-    if (b < 0x80) { len = 1; return b; }
-    if (b >= 0xC2 && b <= 0xDF) n = 2, cp = b & 0x1Fu, least = 0x80;
-    else if (b >= 0xE0 && b <= 0xEF) n = 3, cp = b & 0x0Fu, least = 0x800;
-    else if (b >= 0xF0 && b <= 0xF4) n = 4, cp = b & 0x07u, least = 0x10000;
-    else return 0;
-    if (i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        const unsigned char c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (c & 0x3Fu);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    len = n;
-    return cp;
-}
-
 // How a result column is fetched and kept. Every column is bound as text
 // (or bytes) in the form the driver writes: the layer makes the values.
 struct TColPlan {
@@ -190,48 +167,8 @@ bool Ascii(std::string_view s) {
 }  // namespace
 
 void TTextLoss::Note(std::string_view Bytes, bool Utf8) {
-    // only text that needed the substitute comes here: each character is tried alone
-    auto lost = [this](uint32_t cp) {
-        ++Count;
-        if (std::find(First.begin(), First.end(), cp) != First.end()) return;
-        if (First.size() < kNamed) First.push_back(cp);
-        else More = true;
-    };
-    bool lossy = false;
-    if (Utf8) {
-        for (size_t i = 0; i < Bytes.size();) {
-            size_t len = 0;
-            const uint32_t cp = Utf8CodePoint(Bytes, i, len);
-            if (len == 0) {
-                lost(kNotUtf8 | static_cast<unsigned char>(Bytes[i]));
-                ++i;
-                continue;
-            }
-            if (cp >= 0x80) {
-                lossy = false;
-                cp932::FromUtf8(Bytes.substr(i, len), &lossy);
-                if (lossy) lost(cp);
-            }
-            i += len;
-        }
-        return;
-    }
-    const std::u16string_view w(reinterpret_cast<const char16_t*>(Bytes.data()), Bytes.size() / 2);
-    for (size_t i = 0; i < w.size();) {
-        const char16_t u = w[i];
-        size_t len = 1;
-        uint32_t cp = u;
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((static_cast<uint32_t>(u) - 0xD800) << 10) + (static_cast<uint32_t>(w[i + 1]) - 0xDC00);
-            len = 2;
-        }
-        if (cp >= 0x80) {
-            lossy = false;
-            cp932::FromUtf16(w.substr(i, len), &lossy);
-            if (lossy) lost(cp);
-        }
-        i += len;
-    }
+    if (Utf8) NoteUtf8(Bytes);
+    else NoteUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(Bytes.data()), Bytes.size() / 2));
 }
 
 // One result read into the column stores: the plans of its columns, the

@@ -331,6 +331,12 @@ bool TOdbcQuery::GetFieldValue(const TField& field, TVariant& value) {
     return CellValue(StoreRow(FCur), field.Index(), value);
 }
 
+bool TOdbcQuery::ValueLossy(const TField& field) const {
+    if (FInexact.empty() || State() != dsBrowse || FCur < 0 || static_cast<size_t>(FCur) >= FRowCount) return false;
+    const TInexactCell* x = InexactCell(StoreRow(FCur), field.Index());
+    return x && !x->Unreadable;
+}
+
 bool TOdbcQuery::ReadRowValue(int Row, const TField& Field, TVariant& Value) {
     CheckActive();
     Value = TVariant();

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "CP932Loss.h"
 #include "DataSet.h"
 #include "OdbcColumnStore.h"
 #include "OdbcSqlText.h"
@@ -50,18 +51,11 @@ namespace odbc {
 std::vector<std::string> UniqueFieldNames(const std::vector<std::string>& labels);
 }  // namespace odbc
 
-// The characters of a result's text (its labels and values) that CP932
-// cannot hold: each of them became the substitute "?".
-struct TTextLoss {
-    static constexpr size_t kNamed = 5;   // how many of them are kept by name
-    int64_t Count = 0;                    // characters replaced
-    // The first of them (each once), as Unicode code points; a byte that is no
-    // UTF-8 at all is kept as kNotUtf8 plus the byte.
-    std::vector<uint32_t> First;
-    bool More = false;                    // others besides those of First
-    static constexpr uint32_t kNotUtf8 = 0x80000000u;
-    // Adds the characters of Bytes (text as the API gives it: UTF-8 or UTF-16)
-    // that CP932 cannot hold.
+// The characters of a result's text (its labels and values) that did not
+// come through into CP932 exactly: each became the substitute "?" or the
+// form of a look-alike (cp932::FateOf).
+struct TTextLoss : cp932::TLoss {
+    // Adds those of Bytes (text as the API gives it: UTF-8 or UTF-16).
     void Note(std::string_view Bytes, bool Utf8);
 };
 
@@ -95,10 +89,13 @@ public:
     void ExecSQL();
     // Rows affected by the last ExecSQL (or by an opened statement without a result); -1 when unknown.
     int64_t RowsAffected() const { return FRowsAffected; }
-    // True when some text of the result needed the substitute character.
+    // True when some text of the result did not come through exactly.
     bool LossyText() const { return FLoss.Count > 0; }
-    // Which characters of the result needed it.
+    // Which characters of the result did not.
     const TTextLoss& TextLoss() const { return FLoss; }
+    // True when the current record's value of field, as read, did not come
+    // through exactly (shown with "?" or a look-alike in it).
+    bool ValueLossy(const TField& field) const;
 
     // A result of one table, whose columns the driver traces back to it, can be
     // edited: each post, insert and delete is written to that table at once,

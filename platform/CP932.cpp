@@ -2,6 +2,7 @@
 
 #include "CP932Tables.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,15 @@ namespace cp932 {
 namespace {
 
 const Tables& T() { return kTables; }
+
+// The form iconv gives a character that CP932 holds only as another one
+// that looks like it; 0 for any other character.
+uint16_t AlikeCode(const Tables& t, uint32_t cp) {
+    const char16_t* from = t.alikeFrom.data();
+    const char16_t* end = from + t.alikeCount;
+    const char16_t* it = std::lower_bound(from, end, cp, [](char16_t a, uint32_t b) { return a < b; });
+    return it != end && *it == cp ? t.alikeCode[static_cast<size_t>(it - from)] : 0;
+}
 
 // Decodes CP932 into UTF-16 code units, calling put for each.
 template <class Put>
@@ -75,8 +85,13 @@ size_t EncodeUtf16(const char16_t* s, size_t n, char* out, bool* lossy) {
             continue;
         }
         uint16_t e = t.enc[u];
-        if (e == 0) { *p++ = kSubstitute; lost = true; }
-        else if (e < 0x100) *p++ = static_cast<char>(e);
+        if (e == 0) {
+            // not exactly: the form of a look-alike, or the substitute
+            lost = true;
+            e = AlikeCode(t, u);
+            if (e == 0) { *p++ = kSubstitute; continue; }
+        }
+        if (e < 0x100) *p++ = static_cast<char>(e);
         else { *p++ = static_cast<char>(e >> 8); *p++ = static_cast<char>(e & 0xFF); }
     }
     if (lossy) *lossy = lost;
@@ -166,9 +181,13 @@ size_t EncodeUtf8(const char* s, size_t n, char* out, bool* lossy) {
         }
         if (!ok) { *p++ = kSubstitute; lost = true; ++i; continue; }
         i += lead.Len;
-        const uint16_t e = cp < 0x10000 ? t.enc[cp] : 0;   // a supplementary character: CP932 holds none
-        if (e == 0) { *p++ = kSubstitute; lost = true; }
-        else if (e < 0x100) *p++ = static_cast<char>(e);
+        uint16_t e = cp < 0x10000 ? t.enc[cp] : 0;   // a supplementary character: CP932 holds none
+        if (e == 0) {
+            lost = true;
+            e = AlikeCode(t, cp);
+            if (e == 0) { *p++ = kSubstitute; continue; }
+        }
+        if (e < 0x100) *p++ = static_cast<char>(e);
         else { *p++ = static_cast<char>(e >> 8); *p++ = static_cast<char>(e & 0xFF); }
     }
     if (lossy) *lossy = lost;
@@ -184,7 +203,45 @@ void AppendFromUtf8(std::string_view s, std::string& out, bool* lossy) {
 bool FromUtf8Exact(std::string_view s, std::string& out) {
     bool lossy = false;
     out = FromUtf8(s, &lossy);
-    return !lossy && ToUtf8(out) == s;
+    return !lossy;
+}
+
+TFate FateOf(char32_t cp) {
+    if (cp < 0x80) return TFate::Exact;
+    if (cp >= 0x10000) return TFate::Substitute;
+    const Tables& t = T();
+    if (t.enc[cp]) return TFate::Exact;
+    return AlikeCode(t, cp) ? TFate::LookAlike : TFate::Substitute;
+}
+
+char32_t ReadsBackAs(char32_t cp) {
+    const Tables& t = T();
+    const uint16_t e = cp < 0x10000 ? AlikeCode(t, cp) : 0;
+    if (e == 0) return 0;
+    return e < 0x100 ? t.single[e] : t.dbl[(e >> 8) - 0x80][e & 0xFF];
+}
+
+uint32_t NextUtf8(std::string_view s, size_t& i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    const Utf8Lead lead = Utf8LeadOf(c);
+    bool ok = lead.Len != 0 && i + lead.Len <= s.size();
+    uint32_t cp = c & (0x7F >> lead.Len);
+    for (size_t k = 1; ok && k < lead.Len; ++k) {
+        const unsigned char d = static_cast<unsigned char>(s[i + k]);
+        const unsigned char lo = k == 1 ? lead.Lo : 0x80, hi = k == 1 ? lead.Hi : 0xBF;
+        if (d < lo || d > hi) ok = false;
+        else cp = cp << 6 | (d & 0x3F);
+    }
+    if (!ok) {
+        ++i;
+        return kNotUtf8 | c;
+    }
+    i += lead.Len;
+    return cp;
 }
 
 std::string FromUtf8(std::string_view s, bool* lossy) {

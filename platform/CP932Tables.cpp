@@ -38,6 +38,7 @@ bool FillTablesFromIconv(Tables& t) {
             t.dbl[lead - 0x80][trail] = decode(in, 2);
         }
     }
+    bool ok = true;
     for (uint32_t cp = 1; cp < 0x10000; ++cp) {
         if (cp >= 0xD800 && cp < 0xE000) continue;
         char in[2] = {static_cast<char>(cp & 0xFF), static_cast<char>(cp >> 8)};
@@ -49,12 +50,27 @@ bool FillTablesFromIconv(Tables& t) {
         iconv(en, nullptr, nullptr, nullptr, nullptr);
         if (iconv(en, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) continue;
         size_t n = sizeof out - ol;
-        if (n == 1) t.enc[cp] = out[0];
-        else if (n == 2) t.enc[cp] = static_cast<uint16_t>(out[0] << 8 | out[1]);
+        uint16_t e = 0;
+        if (n == 1) e = out[0];
+        else if (n == 2) e = static_cast<uint16_t>(out[0] << 8 | out[1]);
+        if (e == 0) continue;
+        // only a form that reads back as this very character is its own
+        const char16_t back = e < 0x100 ? t.single[e] : t.dbl[(e >> 8) - 0x80][e & 0xFF];
+        if (back == cp) {
+            t.enc[cp] = e;
+        } else {
+            if (t.alikeCount == Tables::kMaxAlike) {
+                ok = false;
+                break;
+            }
+            t.alikeFrom[t.alikeCount] = static_cast<char16_t>(cp);
+            t.alikeCode[t.alikeCount] = e;
+            ++t.alikeCount;
+        }
     }
     iconv_close(dec);
     iconv_close(en);
-    return true;
+    return ok;
 }
 
 }  // namespace cp932

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     }
     auto t = std::make_unique<cp932::Tables>();
     if (!cp932::FillTablesFromIconv(*t)) {
-        std::fprintf(stderr, "cp932tables: iconv does not know CP932\n");
+        std::fprintf(stderr, "cp932tables: iconv does not know CP932, or has more look-alikes than the tables hold\n");
         return 1;
     }
     std::FILE* f = std::fopen(argv[1], "w");
@@ -42,7 +42,11 @@ int main(int argc, char** argv) {
     }
     std::fputs("}},\n", f);
     Write(f, t->enc);
-    std::fputs("};\n}  // namespace cp932\n", f);
+    std::fputs(",\n", f);
+    Write(f, t->alikeFrom);
+    std::fputs(",\n", f);
+    Write(f, t->alikeCode);
+    std::fprintf(f, ",\n%u};\n}  // namespace cp932\n", static_cast<unsigned>(t->alikeCount));
     if (std::fclose(f) != 0) {
         std::perror(argv[1]);
         return 1;

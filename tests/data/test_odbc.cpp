@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "Cp932Oracle.h"
 #include "DbTestUtil.h"
 #include "OdbcText.h"
 #include "OdbcConnection.h"
@@ -173,6 +174,56 @@ TEST_P(OdbcTest, TheCharactersReplacedAreCountedAndNamed) {
     EXPECT_EQ(q->TextLoss().Count, 0);
     EXPECT_TRUE(q->TextLoss().First.empty());
     EXPECT_FALSE(q->LossyText());
+}
+
+// Every character of the BMP through a fetch, one a row (PostgreSQL's text
+// comes as UTF-8, SQLite's as UTF-16): a value is marked as not come through,
+// and counted, exactly when iconv's way into CP932 and back does not give its
+// character again; it shows as the look-alike iconv writes, or as "?".
+TEST_P(OdbcTest, EveryCharacterOfTheBmpThatDoesNotComeBackIsMarkedAndCounted) {
+    const std::string sql =
+        Pg() ? "select i, chr(i) from generate_series(1, 65535) i where i < 55296 or i > 57343 order by i"
+             : "with recursive c(i) as (select 1 union all select i + 1 from c where i < 65535) "
+               "select i, char(i) from c where i < 55296 or i > 57343";
+    auto q = Query(sql);
+    testutil::TCp932Oracle oracle;
+    ASSERT_TRUE(oracle.Ok());
+    int64_t lost = 0, alike = 0, rows = 0;
+    std::vector<std::string> wrong;
+    for (q->First(); !q->Eof(); q->Next(), ++rows) {
+        const auto cp = static_cast<uint32_t>(q->Fields(0).AsInteger());
+        std::string bytes;
+        uint32_t back = 0;
+        const testutil::TOracleFate fate = oracle.Fate(cp, bytes, back);
+        const bool exact = fate == testutil::TOracleFate::Exact;
+        lost += !exact;
+        alike += fate == testutil::TOracleFate::LookAlike;
+        if ((q->Fields(1).AsString() != bytes || q->ValueLossy(q->Fields(1)) == exact || q->ValueLossy(q->Fields(0))) &&
+            wrong.size() < 20)
+            wrong.push_back("U+" + std::to_string(cp) + " " + testutil::Hex(q->Fields(1).AsString()));
+    }
+    EXPECT_EQ(rows, 0xFFFF - 0x800);
+    EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+    EXPECT_EQ(q->TextLoss().Count, lost);
+    EXPECT_EQ(q->TextLoss().Alike, alike);
+    EXPECT_GE(alike, 7);
+}
+
+// A look-alike is counted with the characters that became "?", named with
+// what it became, and marks only its own value.
+TEST_P(OdbcTest, ALookAlikeIsCountedAndNamedWithTheSubstitutes) {
+    const std::string chr = Pg() ? "chr" : "char";
+    auto q = Query("select 'A' || " + chr + "(12316) || 'B' as a, " + chr + "(8722) || '5' as b, 'x' as c, " + chr +
+                   "(8364) as d");
+    EXPECT_EQ(q->Fields(0).AsString(), "A～B");
+    EXPECT_EQ(q->Fields(1).AsString(), "－5");
+    EXPECT_EQ(q->Fields(3).AsString(), "?");
+    const std::vector<bool> lossy = {true, true, false, true};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(q->ValueLossy(q->Fields(i)), lossy[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(q->TextLoss().Count, 3);
+    EXPECT_EQ(q->TextLoss().Alike, 2);
+    EXPECT_EQ(q->TextLoss().First, (std::vector<uint32_t>{0x301C, 0x2212, 0x20AC}));
+    EXPECT_TRUE(q->LossyText());
 }
 
 TEST_P(OdbcTest, BinaryParametersAndLongValuesComeBackWhole) {

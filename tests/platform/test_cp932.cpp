@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "CP932.h"
+#include "CP932Loss.h"
 #include "CP932Tables.h"
+#include "Cp932Oracle.h"
 #include "TestUtil.h"
 
 using testutil::Hex;
@@ -139,9 +141,136 @@ TEST(CP932, CompiledTablesMatchIconv) {
         for (int trail = 0; trail < 256; ++trail)
             ASSERT_EQ(built.dbl[lead][trail], fresh->dbl[lead][trail]) << "pair " << lead + 0x80 << " " << trail;
     for (int cp = 0; cp < 0x10000; ++cp) ASSERT_EQ(built.enc[cp], fresh->enc[cp]) << "code unit " << cp;
+    ASSERT_EQ(built.alikeCount, fresh->alikeCount);
+    for (size_t i = 0; i < cp932::Tables::kMaxAlike; ++i) {
+        ASSERT_EQ(built.alikeFrom[i], fresh->alikeFrom[i]) << "look-alike " << i;
+        ASSERT_EQ(built.alikeCode[i], fresh->alikeCode[i]) << "look-alike " << i;
+    }
     // spot checks that the tables are not empty or shifted
     EXPECT_EQ(built.single[0x41], u'A');
     EXPECT_EQ(built.dbl[0x95 - 0x80][0x5C], u'\u8868');  // 表
     EXPECT_EQ(built.enc[0x8868], 0x955C);
     EXPECT_EQ(built.enc[0xFF71], 0xB1);                  // half-width katakana ｱ
+}
+
+namespace {
+std::string Utf8Of(uint32_t cp) {
+    std::string s;
+    if (cp < 0x80) s += static_cast<char>(cp);
+    else if (cp < 0x800) s += {static_cast<char>(0xC0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3F))};
+    else s += {static_cast<char>(0xE0 | cp >> 12), static_cast<char>(0x80 | (cp >> 6 & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
+    return s;
+}
+}  // namespace
+
+// Every character of the BMP against iconv itself: the conversions call a
+// text lossy, and the account counts a character, exactly when its way into
+// CP932 and back does not give it again; as a look-alike when iconv wrote the
+// form of another character, which is then what goes in.
+TEST(CP932, EveryCharacterOfTheBmpThatDoesNotComeBackIsLossyAndCounted) {
+    testutil::TCp932Oracle oracle;
+    ASSERT_TRUE(oracle.Ok());
+    std::vector<std::string> wrong;
+    int64_t lost = 0, alike = 0;
+    cp932::TLoss all;
+    for (uint32_t cp = 1; cp < 0x10000; ++cp) {
+        std::string bytes;
+        uint32_t back = 0;
+        const testutil::TOracleFate want = oracle.Fate(cp, bytes, back);
+        const bool exact = want == testutil::TOracleFate::Exact;
+        const bool lookAlike = want == testutil::TOracleFate::LookAlike;
+        lost += !exact;
+        alike += lookAlike;
+        const bool surrogate = cp >= 0xD800 && cp < 0xE000;
+        const char16_t unit = static_cast<char16_t>(cp);
+        bool lossy16 = !exact;
+        const std::string from16 = cp932::FromUtf16(std::u16string_view(&unit, 1), &lossy16);
+        cp932::TLoss one;
+        one.NoteUtf16(std::u16string_view(&unit, 1));
+        all.NoteUtf16(std::u16string_view(&unit, 1));
+        bool ok = from16 == bytes && lossy16 == !exact && one.Count == !exact && one.Alike == lookAlike &&
+                  cp932::ReadsBackAs(cp) == (lookAlike ? back : 0u);
+        if (!surrogate) {
+            const std::string utf8 = Utf8Of(cp);
+            bool lossy8 = !exact;
+            cp932::TLoss one8;
+            one8.NoteUtf8(utf8);
+            const cp932::TFate fate =
+                exact ? cp932::TFate::Exact : lookAlike ? cp932::TFate::LookAlike : cp932::TFate::Substitute;
+            ok = ok && cp932::FromUtf8(utf8, &lossy8) == bytes && lossy8 == !exact && one8.Count == !exact &&
+                 one8.Alike == lookAlike && cp932::FateOf(cp) == fate;
+        }
+        if (!ok && wrong.size() < 20) wrong.push_back("U+" + std::to_string(cp));
+    }
+    EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+    EXPECT_EQ(all.Count, lost);
+    EXPECT_EQ(all.Alike, alike);
+    EXPECT_GT(alike, 0);
+}
+
+// The characters iconv writes as another one's form, each with what it reads back as.
+TEST(CP932, LookAlikesGoInAsTheCharacterTheyResemble) {
+    const struct {
+        char32_t From, Back;
+        const char* Bytes;
+    } cases[] = {
+        {0x301C, 0xFF5E, "81 60"},  // WAVE DASH as FULLWIDTH TILDE
+        {0x2212, 0xFF0D, "81 7C"},  // MINUS SIGN as FULLWIDTH HYPHEN-MINUS
+        {0x2014, 0x2015, "81 5C"},  // EM DASH as HORIZONTAL BAR
+        {0x2016, 0x2225, "81 61"},  // DOUBLE VERTICAL LINE as PARALLEL TO
+        {0x00A2, 0xFFE0, "81 91"},  // cent
+        {0x00A3, 0xFFE1, "81 92"},  // pound
+        {0x00AC, 0xFFE2, "81 CA"},  // not
+        {0x00A5, 0x005C, "5C"},     // yen as the backslash byte
+        {0x203E, 0x007E, "7E"},     // overline as the tilde byte
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<unsigned>(c.From));
+        EXPECT_EQ(cp932::FateOf(c.From), cp932::TFate::LookAlike);
+        EXPECT_EQ(cp932::ReadsBackAs(c.From), c.Back);
+        const char16_t u = static_cast<char16_t>(c.From);
+        bool lossy = false;
+        EXPECT_EQ(Hex(cp932::FromUtf16(std::u16string_view(&u, 1), &lossy)), c.Bytes);
+        EXPECT_TRUE(lossy);
+        // what it became is a character of its own, exact both ways
+        EXPECT_EQ(cp932::FateOf(c.Back), cp932::TFate::Exact);
+    }
+    // a name with one is no exact name
+    std::string out;
+    EXPECT_FALSE(cp932::FromUtf8Exact(u8"10\u301C20", out));
+    EXPECT_EQ(Hex(out), "31 30 81 60 32 30");
+}
+
+// The line that names them: how many, of which kind, and the first five.
+TEST(CP932, TheLossLineCountsEachKindAndNamesTheFirstFive) {
+    const struct {
+        const char* Name;
+        std::u16string Text;
+        std::string Bad;   // bytes that are no UTF-8, noted after Text
+        std::string Line;
+    } cases[] = {
+        {"nothing lost", u"表 abc ～ －", "", ""},
+        {"only substitutes, each named once",
+         u"€5 €6 한",
+         "",
+         "結果の文字のうち、シフトJISで表せない 3 文字を \"?\" に置き換えました：U+20AC、U+D55C"},
+        {"a supplementary character is one", u"\U00020BB7野家", "",
+         "結果の文字のうち、シフトJISで表せない 1 文字を \"?\" に置き換えました：U+20BB7"},
+        {"only look-alikes", u"A\u301CB\u2212", "",
+         "結果の文字のうち、シフトJISで表せない 2 文字を似た文字に置き換えました：U+301C→～、U+2212→－"},
+        {"both kinds, and more than five",
+         u"\u301C€\u00A5é한\u301C😀",
+         "",
+         "結果の文字のうち、シフトJISで表せない 7 文字を置き換えました（\"?\" に 4 文字、似た文字に 3 文字）："
+         "U+301C→～、U+20AC、U+00A5→\\、U+00E9、U+D55C ほか"},
+        {"a byte that is no UTF-8", u"", "a\xC3(",
+         "結果の文字のうち、シフトJISで表せない 1 文字を \"?\" に置き換えました：0xC3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        cp932::TLoss loss;
+        loss.NoteUtf16(c.Text);
+        loss.NoteUtf8(c.Bad);
+        EXPECT_EQ(cp932::LossLine("結果", loss), c.Line);
+    }
 }
