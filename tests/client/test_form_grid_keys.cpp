@@ -641,52 +641,69 @@ TEST_P(GridKeysTest, ARollbackShowsTheDatabasesValuesAgainInGridsThatPostedEdits
     }
 }
 
-// A cell whose text did not come through CP932 exactly (shown with "?") is
-// never written back from what the grid shows: typing into it is refused,
-// naming the characters, while the record's other cells are written and leave
-// it as the database holds it. The line that says what the result lost stays
-// under the grid while it shows those rows.
+// A cell whose text did not come through CP932 exactly (shown with "?", or
+// with the look-alike it went in as) is never written back from what the grid
+// shows: typing into it is refused, naming the characters, while the
+// record's other cells are written and leave it as the database holds it. The
+// line that says what the result lost stays under the grid while it shows
+// those rows.
 TEST_P(GridKeysTest, ACellThatDidNotComeThroughExactlyIsNeverWrittenBack) {
-    const std::string etude = Chr(0xC9) + " || 'tude'";
-    Run("UPDATE " + Goods + " SET 備考 = " + etude + " WHERE 商品番号 = 102");
-    auto g = Open("SELECT * FROM " + Goods + " ORDER BY 1");
-    const std::string lost = "結果の文字のうち、シフトJISで表せない 1 文字を \"?\" に置き換えました：U+00C9";
-    EXPECT_EQ(ErrorLines(*g), Lines{lost});
-    UpdateMode(*g);
-    EXPECT_EQ(ErrorLines(*g), Lines{lost});
-    EXPECT_EQ(Cell(*g, 1, 3), "?tude");
-    const std::string refused = "フィールド '備考' の値にはシフトJISで表せない文字（U+00C9）があり、表示している値はデータベースの値と"
-                                "異なるため、グリッドでは変更できません（書き戻すと元の文字が失われます）。";
-    ClickCell(*g, 1, 3);
-    for (auto attempt : std::vector<std::function<void()>>{[&] { TypeIntoGrid(*g, " X"); },
-                                                           [&] { Key(g->DBGrid1, Qt::Key_F2); },
-                                                           [&] { DoubleClickCell(*g, 1, 3); }}) {
-        attempt();
-        EXPECT_EQ(CellEditor(*g), nullptr) << "no cell editor opens";
-        EXPECT_EQ(ErrorLines(*g), (Lines{lost, refused}));
+    const struct {
+        int Code;
+        const char* Shown;
+        const char* Named;
+    } cases[] = {{0xC9, "?tude", "U+00C9"}, {0x301C, "～tude", "U+301C→～"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Named);
+        const std::string text = Chr(c.Code) + " || 'tude'";
+        Run("UPDATE " + Goods + " SET 単価 = 180, 備考 = " + text + " WHERE 商品番号 = 102");
+        auto g = Open("SELECT * FROM " + Goods + " ORDER BY 1");
+        // the result's line (its words are the result pages')
+        const Lines lost = ErrorLines(*g);
+        ASSERT_EQ(lost.size(), 1u);
+        EXPECT_EQ(lost[0].rfind("結果の文字のうち、シフトJISで表せない 1 文字を", 0), 0u) << lost[0];
+        EXPECT_NE(lost[0].find(std::string(c.Named).substr(0, 6)), std::string::npos) << lost[0];
+        UpdateMode(*g);
+        EXPECT_EQ(ErrorLines(*g), lost);
+        EXPECT_EQ(Cell(*g, 1, 3), c.Shown);
+        const std::string refused = std::string("フィールド '備考' の値にはシフトJISで表せない文字（") + c.Named +
+                                    "）があり、表示している値はデータベースの値と異なるため、グリッドでは変更できません"
+                                    "（書き戻すと元の文字が失われます）。";
+        ClickCell(*g, 1, 3);
+        for (auto attempt : std::vector<std::function<void()>>{[&] { TypeIntoGrid(*g, " X"); },
+                                                               [&] { Key(g->DBGrid1, Qt::Key_F2); },
+                                                               [&] { DoubleClickCell(*g, 1, 3); }}) {
+            attempt();
+            EXPECT_EQ(CellEditor(*g), nullptr) << "no cell editor opens";
+            EXPECT_EQ(ErrorLines(*g), (Lines{lost[0], refused}));
+        }
+        EXPECT_EQ(g->DataSet()->State(), dsBrowse);
+        // the price of the same record
+        ClickCell(*g, 1, 2);
+        TypeIntoGrid(*g, "190");
+        Click(g->ToolBar1->widgetForAction(g->Action_Post));
+        Settle();
+        EXPECT_EQ(g->DataSet()->State(), dsBrowse);
+        EXPECT_EQ(Value("SELECT count(*) FROM " + Goods + " WHERE 商品番号 = 102 AND 単価 = 190 AND 備考 = " + text), "1");
+        EXPECT_EQ(Cell(*g, 1, 3), c.Shown);
+        EXPECT_EQ(ErrorLines(*g), lost) << "said while the rows are shown";
     }
-    EXPECT_EQ(g->DataSet()->State(), dsBrowse);
-    // the price of the same record
-    ClickCell(*g, 1, 2);
-    TypeIntoGrid(*g, "190");
-    Click(g->ToolBar1->widgetForAction(g->Action_Post));
-    Settle();
-    EXPECT_EQ(g->DataSet()->State(), dsBrowse);
-    EXPECT_EQ(Value("SELECT count(*) FROM " + Goods + " WHERE 商品番号 = 102 AND 単価 = 190 AND 備考 = " + etude), "1");
-    EXPECT_EQ(Cell(*g, 1, 3), "?tude");
-    EXPECT_EQ(ErrorLines(*g), Lines{lost}) << "said while the rows are shown";
 }
 
 // Two records whose keys show alike ("A?B" for A, a character CP932 lacks,
-// and B): a change of either would reach the other, or none. Each is refused,
-// saying why, and neither record changes.
+// and B; "A～B" for A〜B and A～B): a change of one that did not come through
+// exactly would reach the other, or none. It is refused, saying why, and no
+// record changes; a key that did come through finds its own record.
 TEST_P(GridKeysTest, ARecordWhoseKeyDidNotComeThroughExactlyIsNotChanged) {
     const std::string table = "bf_" + dbtest::UniqueName("k");
     Run("CREATE TABLE " + table + " (k VARCHAR(10) PRIMARY KEY, v INTEGER)");
     const struct {
         int First, Second;
         const char* Named;
-    } keys[] = {{0xC9, 0xCA, "U+00C9"}, {0x1F600, 0x1F601, "U+1F600"}, {0xD55C, 0xD55D, "U+D55C"}};
+        bool SecondExact;
+    } keys[] = {{0xC9, 0xCA, "U+00C9", false},        {0x1F600, 0x1F601, "U+1F600", false},
+                {0xD55C, 0xD55D, "U+D55C", false},    {0x301C, 0xFF5E, "U+301C→～", true},
+                {0x2212, 0xFF0D, "U+2212→－", true}};
     for (const auto& k : keys) {
         SCOPED_TRACE(k.Named);
         Run("DELETE FROM " + table);
@@ -706,6 +723,14 @@ TEST_P(GridKeysTest, ARecordWhoseKeyDidNotComeThroughExactlyIsNotChanged) {
         EXPECT_EQ(ErrorLines(*g).back(), "削除する行を特定できません。列 'k' " + why);
         EXPECT_EQ(g->Model()->rowCount(), 2);
         EXPECT_EQ(Value("SELECT count(*) FROM " + table + " WHERE v = 1"), "2");
+        if (!k.SecondExact) continue;
+        ClickCell(*g, 1, 1);
+        TypeIntoGrid(*g, "200");
+        Click(g->ToolBar1->widgetForAction(g->Action_Post));
+        Settle();
+        EXPECT_EQ(g->DataSet()->State(), dsBrowse);
+        EXPECT_EQ(Value("SELECT count(*) FROM " + table + " WHERE v = 200 AND k = 'A' || " + Chr(k.Second) + " || 'B'"), "1");
+        EXPECT_EQ(Value("SELECT count(*) FROM " + table + " WHERE v = 1 AND k = 'A' || " + Chr(k.First) + " || 'B'"), "1");
     }
     Run("DROP TABLE " + table);
 }
@@ -714,7 +739,8 @@ TEST_P(GridKeysTest, ARecordWhoseKeyDidNotComeThroughExactlyIsNotChanged) {
 // database holds: a cell emptied holds an empty text (not NULL), a date goes
 // in the form the database writes dates in, a number shows in its column's
 // form, and a new record whose key was left to the database shows the key it
-// was given, by which the next change finds it.
+// was given, by which the next change finds it. A rowid the result selects
+// (SQLite) cannot be changed, and finds its record among records alike.
 TEST_P(GridKeysTest, WhatIsTypedIsStoredAndTheRecordShowsWhatTheDatabaseHolds) {
     const bool pg = GetParam() == Db::PostgreSQL;
     const std::string table = "予定_" + dbtest::UniqueName("p");
@@ -760,6 +786,24 @@ TEST_P(GridKeysTest, WhatIsTypedIsStoredAndTheRecordShowsWhatTheDatabaseHolds) {
     EXPECT_EQ(Value("SELECT 件名 FROM " + table + " WHERE 番号 = 2"), "新規の件");
     g.reset();
     Run("DROP TABLE " + table);
+    if (pg) return;
+    // SQLite: records alike but for the rowid the result selects, which tells them apart
+    const std::string loose = "控え_" + dbtest::UniqueName("n");
+    Run("CREATE TABLE " + loose + " (件名 VARCHAR(20), 金額 INTEGER)");
+    Run("INSERT INTO " + loose + " VALUES ('同じ', 1)");
+    Run("INSERT INTO " + loose + " VALUES ('同じ', 1)");
+    g = Open("SELECT rowid, * FROM " + loose + " ORDER BY rowid");
+    UpdateMode(*g);
+    ClickCell(*g, 1, 0);
+    TypeIntoGrid(*g, "5");
+    EXPECT_EQ(CellEditor(*g), nullptr);
+    EXPECT_EQ(ErrorLines(*g), Lines{"フィールド 'rowid' は行の番号（rowid）のため変更できません"});
+    ClickCell(*g, 1, 2);
+    TypeIntoGrid(*g, "2");
+    post();
+    EXPECT_EQ(Value("SELECT group_concat(rowid || ':' || 金額, ',') FROM " + loose), "1:1,2:2");
+    g.reset();
+    Run("DROP TABLE " + loose);
 }
 
 // Another session's change to a number or a date of a record (or any of its

@@ -193,13 +193,14 @@ TEST(OdbcEditPg, AResultWhoseNamesLostCharactersCannotBeChanged) {
     odbctest::Exec(conn, "drop table " + table);
 }
 
-// A value that did not come through CP932 exactly ("Étude" shows as "?tude")
-// is not what the table holds: it is never written back (its cell is refused,
-// naming the characters), the record's other cells are written by the key and
-// leave it as the table holds it, and a delete still tells whether another
-// session changed it since (to another character shown the same way). A
-// record that only such a value (or a key holding one) could find is refused
-// with that reason before anything is written.
+// A value that did not come through CP932 exactly ("Étude" shows as "?tude",
+// "〜tude" as "～tude") is not what the table holds: it is never written back
+// (its cell is refused, naming the characters), the record's other cells are
+// written by the key and leave it as the table holds it, and a delete still
+// tells whether another session changed it since (to another character, or
+// to the one it is shown as). A record that only such a value (or a key
+// holding one) could find is refused with that reason before anything is
+// written.
 TEST_P(OdbcEditTest, AValueThatDidNotComeThroughExactlyIsNeverWrittenBackNorUsedToFindARecord) {
     const bool pg = GetParam() == Db::PostgreSQL;
     // the text, written without a character CP932 lacks in this source
@@ -211,8 +212,14 @@ TEST_P(OdbcEditTest, AValueThatDidNotComeThroughExactlyIsNeverWrittenBackNorUsed
     auto refusal = [&](const std::exception& e) { return static_cast<const Exception&>(e).Message; };
     const struct {
         int Code;
+        int Other;   // what another session changes it to
+        const char* Shown;
         const char* Named;
-    } lost[] = {{0xC9, "U+00C9"}, {0x1F600, "U+1F600"}, {0x20AC, "U+20AC"}, {0xD55C, "U+D55C"}};
+    } lost[] = {
+        {0xC9, 0xCA, "?tude", "U+00C9"},           {0x1F600, 0x1F601, "?tude", "U+1F600"},
+        {0x20AC, 0x20AD, "?tude", "U+20AC"},       {0xD55C, 0xD55D, "?tude", "U+D55C"},
+        {0x301C, 0xFF5E, "～tude", "U+301C→～"}, {0x2212, 0xFF0D, "－tude", "U+2212→－"},
+    };
     for (const auto& c : lost) {
         SCOPED_TRACE(c.Named);
         Exec("drop table if exists " + Table);
@@ -220,7 +227,7 @@ TEST_P(OdbcEditTest, AValueThatDidNotComeThroughExactlyIsNeverWrittenBackNorUsed
         Exec("update " + Table + " set name = " + text(c.Code) + " where id = 1");
         auto q = Query("select id, name, n from " + Table + " order by id");
         ASSERT_TRUE(q->LossyText());
-        EXPECT_EQ(q->Fields(1).AsString(), "?tude");
+        EXPECT_EQ(q->Fields(1).AsString(), c.Shown);
         const std::string refused = std::string("フィールド 'name' の値にはシフトJISで表せない文字（") + c.Named +
                                     "）があり、表示している値はデータベースの値と異なるため、グリッドでは変更できません"
                                     "（書き戻すと元の文字が失われます）。";
@@ -230,7 +237,7 @@ TEST_P(OdbcEditTest, AValueThatDidNotComeThroughExactlyIsNeverWrittenBackNorUsed
         // the text itself, with what is typed after it: refused
         q->Edit();
         try {
-            q->Fields(1).SetAsString("?tude X");
+            q->Fields(1).SetAsString(c.Shown + std::string(" X"));
             FAIL() << "written back";
         } catch (const EDatabaseError& e) {
             EXPECT_EQ(refusal(e), refused);
@@ -241,7 +248,7 @@ TEST_P(OdbcEditTest, AValueThatDidNotComeThroughExactlyIsNeverWrittenBackNorUsed
         EXPECT_EQ(count(Table, "id = 1 and n = 11 and name = " + text(c.Code)), "1");
         EXPECT_EQ(q->CellReadOnlyMessage(0, q->Fields(1)), refused) << "read back, it is still not exact";
         // changed meanwhile to another character shown the same way: the delete is refused
-        Exec("update " + Table + " set name = " + text(c.Code + 1) + " where id = 1");
+        Exec("update " + Table + " set name = " + text(c.Other) + " where id = 1");
         try {
             q->Delete();
             FAIL() << "deleted";
@@ -255,52 +262,53 @@ TEST_P(OdbcEditTest, AValueThatDidNotComeThroughExactlyIsNeverWrittenBackNorUsed
     }
 
     // without a key every value finds the record, and a key's own value must
-    Exec("create table " + Table + "_k (code varchar(20) primary key, n integer)");
-    Exec("insert into " + Table + "_k values (" + text(0xC9) + ", 1)");
-    Exec("create table " + Table + "_j (name varchar(20), n integer)");
-    Exec("insert into " + Table + "_j values (" + text(0xC9) + ", 1)");
-    const struct {
-        std::string Sql;
-        const char* Said;
-    } cases[] = {
-        {"select code, n from " + Table + "_k",
-         "更新する行を特定できません。列 'code' の値にシフトJISで表せない文字（U+00C9）があり、"
-         "表示している値はデータベースの値と異なるため、キーの値で行を探せません。何も書き込んでいません。"},
-        {"select name, n from " + Table + "_j",
-         "更新する行を特定できません。列 'name' の値にシフトJISで表せない文字（U+00C9）があり、"
-         "表示している値はデータベースの値と異なるため、読み込んだ値で行を探せません（主キーのない表です）。何も書き込んでいません。"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Sql);
-        auto r = Query(c.Sql);
-        ASSERT_TRUE(r->CanModify());
-        // said when the edit of any cell of the record begins, and when it is posted
-        EXPECT_EQ(r->CellReadOnlyMessage(0, r->Fields(1)), c.Said);
-        r->Edit();
-        r->Fields(1).SetAsInteger(2);
-        try {
-            r->Post();
-            FAIL() << "posted";
-        } catch (const EDatabaseError& e) {
-            EXPECT_EQ(e.Message, c.Said);
+    for (const auto& c : {lost[0], lost[5]}) {
+        SCOPED_TRACE(c.Named);
+        Exec("drop table if exists " + Table + "_k");
+        Exec("drop table if exists " + Table + "_j");
+        Exec("create table " + Table + "_k (code varchar(20) primary key, n integer)");
+        Exec("insert into " + Table + "_k values (" + text(c.Code) + ", 1)");
+        Exec("create table " + Table + "_j (name varchar(20), n integer)");
+        Exec("insert into " + Table + "_j values (" + text(c.Code) + ", 1)");
+        const std::string lacks = std::string("の値にシフトJISで表せない文字（") + c.Named +
+                                  "）があり、表示している値はデータベースの値と異なるため、";
+        const struct {
+            std::string Sql;
+            std::string Said;
+        } cases[] = {
+            {"select code, n from " + Table + "_k",
+             "更新する行を特定できません。列 'code' " + lacks + "キーの値で行を探せません。何も書き込んでいません。"},
+            {"select name, n from " + Table + "_j",
+             "更新する行を特定できません。列 'name' " + lacks + "読み込んだ値で行を探せません（主キーのない表です）。何も書き込んでいません。"},
+        };
+        for (const auto& k : cases) {
+            SCOPED_TRACE(k.Sql);
+            auto r = Query(k.Sql);
+            ASSERT_TRUE(r->CanModify());
+            // said when the edit of any cell of the record begins, and when it is posted
+            EXPECT_EQ(r->CellReadOnlyMessage(0, r->Fields(1)), k.Said);
+            r->Edit();
+            r->Fields(1).SetAsInteger(2);
+            try {
+                r->Post();
+                FAIL() << "posted";
+            } catch (const EDatabaseError& e) {
+                EXPECT_EQ(e.Message, k.Said);
+            }
+            EXPECT_EQ(r->State(), dsEdit);
+            r->Cancel();
+            try {
+                r->Delete();
+                FAIL() << "deleted";
+            } catch (const EDatabaseError& e) {
+                EXPECT_EQ(e.Message.rfind("削除する行を特定できません。", 0), 0u) << e.Message;
+            }
         }
-        EXPECT_EQ(r->State(), dsEdit);
-        r->Cancel();
-        try {
-            r->Delete();
-            FAIL() << "deleted";
-        } catch (const EDatabaseError& e) {
-            EXPECT_EQ(e.Message.rfind("削除する行を特定できません。", 0), 0u) << e.Message;
-        }
+        EXPECT_EQ(count(Table + "_k", "n = 1 and code = " + text(c.Code)), "1");
+        EXPECT_EQ(count(Table + "_j", "n = 1 and name = " + text(c.Code)), "1");
     }
-    EXPECT_EQ(count(Table + "_k", "n = 1 and code = " + text(0xC9)), "1");
-    EXPECT_EQ(count(Table + "_j", "n = 1 and name = " + text(0xC9)), "1");
 }
 
-// Every column a change writes must still hold what was read, whatever its
-// type: another session's change to it since refuses the change, which leaves
-// that change in place; unchanged, each is written, in the form the database
-// reads as the value typed. A delete checks every column.
 TEST_P(OdbcEditTest, AnotherSessionsChangeIsNeverWrittenOver) {
     const bool pg = GetParam() == Db::PostgreSQL;
     Exec("create table " + Table + " (id integer primary key, bal numeric(12,2), r double precision, d date, t time, "
