@@ -238,6 +238,9 @@ void TOdbcQuery::LoadKeyColumns() {
     const bool utf8 = FConnection->Utf8Api();
     FKeyColumns.assign(static_cast<size_t>(FieldDefs().Count()), false);
     std::vector<std::string> keys;
+    // what the catalog could not be asked (a transaction the server has
+    // stopped, say) is asked again next time, not taken for "none"
+    bool asked = false;
     TStmt st;
     if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, FConnection->Handle(), &st.H))) {
         std::string cat = odbc::ApiText(FTableCatalog, utf8), sch = odbc::ApiText(FTableSchema, utf8),
@@ -258,7 +261,8 @@ void TOdbcQuery::LoadKeyColumns() {
                                    FTableSchema.empty() ? nullptr : reinterpret_cast<SQLWCHAR*>(&sch[0]),
                                    FTableSchema.empty() ? 0 : static_cast<SQLSMALLINT>(len(sch) - 2),
                                    reinterpret_cast<SQLWCHAR*>(&tab[0]), static_cast<SQLSMALLINT>(len(tab) - 2));
-        if (SQL_SUCCEEDED(r)) {
+        asked = SQL_SUCCEEDED(r);
+        if (asked) {
             std::string name(1024, '\0');
             while (SQL_SUCCEEDED(SQLFetch(st.H))) {
                 SQLLEN ind = 0;
@@ -292,10 +296,10 @@ void TOdbcQuery::LoadKeyColumns() {
             if (kind->FRowCount == 1) kind->GetRowText(0, 0, relkind);
             if (relkind == "r" || relkind == "p") FRowIdent = {{"tableoid", "oid"}, {"ctid", "tid"}};
         } catch (const EDatabaseError&) {
-            // told apart by its values alone
+            asked = false;   // told apart by its values alone, this time
         }
     }
-    FKeysLoaded = true;
+    FKeysLoaded = asked;
 }
 
 // ---------------------------------------------------------------------------

@@ -231,8 +231,12 @@ const TOdbcQuery::TInexactCell* TOdbcQuery::InexactCell(size_t storeRow, int col
 }
 
 void TOdbcQuery::NoteUnreadable(size_t storeRow, size_t col) {
-    FInexact.push_back(TInexactCell{storeRow, static_cast<int>(col), true, false, 0, 0, 0});
     FAnyUnreadable = true;
+    // one entry a cell: a text that lost characters on its way is unreadable all the same
+    if (!FInexact.empty() && FInexact.back().Row == storeRow && FInexact.back().Col == static_cast<int>(col))
+        FInexact.back().Unreadable = true;
+    else
+        FInexact.push_back(TInexactCell{storeRow, static_cast<int>(col), true, false, 0, 0, 0});
 }
 
 void TOdbcQuery::NoteLossy(size_t storeRow, size_t col, std::string_view Bytes, bool Utf8) {
