@@ -47,20 +47,20 @@ int TDataSetGridModel::CurrentRow() const {
     return FDataSet->RecNo() - 1;
 }
 
+int TDataSetGridModel::RecordOfRow(int Row) const {
+    if (!FDataSet || FDataSet->State() != dsInsert) return Row;
+    const int ins = InsertRow();
+    return Row > ins ? Row - 1 : Row == ins ? -1 : Row;
+}
+
 bool TDataSetGridModel::CellText(int Row, int Col, std::string& Text) const {
     Text.clear();
     if (!FDataSet || !FDataSet->Active() || Row < 0 || Row >= FRows || Col < 0 || Col >= FDataSet->FieldCount())
         return false;
     const TField& field = FDataSet->Fields(Col);
     const TDataSetState state = FDataSet->State();
-    int stored = Row;
-    if (state == dsInsert) {
-        const int ins = InsertRow();
-        if (Row > ins) stored = Row - 1;
-        else if (Row == ins) stored = -1;
-    } else if (state == dsEdit && Row == FDataSet->RecNo() - 1) {
-        stored = -1;
-    }
+    int stored = RecordOfRow(Row);
+    if (state == dsEdit && Row == FDataSet->RecNo() - 1) stored = -1;
     TVariant v;
     if (stored < 0) {
         // the record in editing: its edit values
@@ -122,11 +122,19 @@ Qt::ItemFlags TDataSetGridModel::flags(const QModelIndex& Index) const {
     return f | Qt::ItemIsEditable;
 }
 
-std::string TDataSetGridModel::EditRefusal(int Col) const {
+std::string TDataSetGridModel::EditRefusal(int Row, int Col) const {
     if (!FDataSet || !FDataSet->Active() || Col < 0 || Col >= FDataSet->FieldCount()) return std::string();
     if (!FDataSet->CanModify()) return FDataSet->ReadOnlyMessage();
     const TField& field = FDataSet->Fields(Col);
-    std::string refused = FDataSet->FieldReadOnlyMessage(field);
+    const int record = RecordOfRow(Row);
+    std::string refused;
+    try {
+        refused = record < 0 ? FDataSet->FieldReadOnlyMessage(field) : FDataSet->CellReadOnlyMessage(record, field);
+    } catch (const std::exception& e) {
+        // the dataset could not tell (its database is gone): that is the reason
+        auto* x = dynamic_cast<const Exception*>(&e);
+        return x ? x->Message : std::string(e.what());
+    }
     if (refused.empty() && ShownAsBlob(field))
         refused = "フィールド '" + field.FieldName() + "' はバイナリ値のため、グリッドでは変更できません";
     return refused;
@@ -154,7 +162,7 @@ bool TDataSetGridModel::setData(const QModelIndex& Index, const QVariant& Value,
         return false;
     } catch (const std::exception& e) {
         CurrentRowChanged();
-        if (OnEditError) OnEditError(e);
+        if (OnEditError) OnEditError(e, Index, Value.toString());
         return false;
     }
     if (OnEdited) OnEdited();

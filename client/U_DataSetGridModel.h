@@ -25,9 +25,9 @@ public:
     // Off ReadOnly every cell is editable: whether it can be written is
     // asked of EditRefusal when an edit starts, so that a refusal is said.
     Qt::ItemFlags flags(const QModelIndex& Index) const override;
-    // Why the cells of column Col cannot be changed, in words (the dataset's
-    // or the field's refusal); empty when they can.
-    std::string EditRefusal(int Col) const;
+    // Why the cell of row Row, column Col cannot be changed, in words (the
+    // dataset's, the field's or the value's refusal); empty when it can.
+    std::string EditRefusal(int Row, int Col) const;
     bool setData(const QModelIndex& Index, const QVariant& Value, int Role = Qt::EditRole) override;
 
     // The rows and columns again, after records were added, deleted or re-read.
@@ -40,12 +40,15 @@ public:
     int InsertRow() const;
     // The text of a cell (CP932); false for NULL.
     bool CellText(int Row, int Col, std::string& Text) const;
+    // The stored record a row of the view shows; -1 for the record being inserted.
+    int RecordOfRow(int Row) const;
 
     // Cells can be edited only when this is off.
     bool ReadOnly = true;
-    // An edit of a cell failed (a conversion, a refused change, ...). The
-    // dataset's own post-error event has shown errors of posting already.
-    std::function<void(const std::exception&)> OnEditError;
+    // An edit of a cell failed (a conversion, a refused change, ...): the
+    // cell and the text typed into it. The dataset's own post-error event has
+    // shown errors of posting already.
+    std::function<void(const std::exception&, const QModelIndex&, const QString&)> OnEditError;
     // A cell was set: the current record is modified.
     std::function<void()> OnEdited;
 

@@ -130,11 +130,11 @@ TForm_Grid::TForm_Grid(QWidget* Owner, std::unique_ptr<TDataSet> DataSet)
     ToolBar1->setMinimumHeight(ToolBar1->sizeHint().height());  // no button hides behind the overflow arrow
 
     FDataSet->OnPostError = [this](TDataSet& D, EDatabaseError& E, TDataAction& A) { DataSetPostError(D, E, A); };
-    // an edit written: the errors before it are over (rows a rollback left stale stay so)
+    // an edit written: the errors before it are over (what is said of the rows shown stays)
     auto written = [this](TDataSet&) {
         FPostedEdits = true;
         ClearErrors();
-        if (FRowsStale) ShowError(kStale);
+        ShowRowNotes();
     };
     FDataSet->AfterPost = written;
     FDataSet->AfterDelete = written;
@@ -151,7 +151,7 @@ TForm_Grid::TForm_Grid(QWidget* Owner, std::unique_ptr<TDataSet> DataSet)
 
     FModel = new TDataSetGridModel(FDataSet.get(), this);
     FModel->OnEdited = [this] { UpdateColor(); };
-    FModel->OnEditError = [this](const std::exception& e) {
+    FModel->OnEditError = [this](const std::exception& e, const QModelIndex& Index, const QString& Typed) {
         // the text of an open cell editor refused: a move of the view that
         // committed it goes no further (ViewRowChanged), until the next event
         if (FCellEditor && !FEditRefused) {
@@ -160,7 +160,18 @@ TForm_Grid::TForm_Grid(QWidget* Owner, std::unique_ptr<TDataSet> DataSet)
                 if (self) self->FEditRefused = false;
             }, Qt::QueuedConnection);
         }
-        app::HandleException(e);
+        // once the key or click that committed it is over, and the view has
+        // gone back to the record (ViewRowChanged, queued by then): the text
+        // back in an editor of its cell, to be mended, and the reason under the grid
+        auto keep = [self = QPointer<TForm_Grid>(this), at = QPersistentModelIndex(Index), Typed, reason = MessageOf(e)] {
+            if (!self) return;
+            app::Guard([&] {
+                self->KeepRefusedText(at, Typed);
+                self->ShowRefusal(reason);
+            });
+        };
+        QMetaObject::invokeMethod(this, [this, keep] { QMetaObject::invokeMethod(this, keep, Qt::QueuedConnection); },
+                                  Qt::QueuedConnection);
     };
     // fixed row heights: a million rows scroll without measuring any of them;
     // set before the model arrives, as each costs a pass over all rows after
@@ -204,8 +215,8 @@ TForm_Grid::TForm_Grid(QWidget* Owner, std::unique_ptr<TDataSet> DataSet)
     SyncView(false);
     SizeColumns();
     // text the result could not hold is said in the message area, as in the text layouts
-    const std::string loss = TextLossLine(FDataSet.get());
-    if (!loss.empty()) ShowError(loss);
+    FLossLine = TextLossLine(FDataSet.get());
+    ShowRowNotes();
     Busy = false;
     UpdateActions();
 }
@@ -322,9 +333,34 @@ void TForm_Grid::ClearErrors() {
         Splitter1->setSizes({sizes[0] + sizes[1] - FErrorBoxHeight, FErrorBoxHeight});
 }
 
+void TForm_Grid::ShowRowNotes() {
+    if (!FLossLine.empty()) ShowError(FLossLine);
+    if (FRowsStale) ShowError(kStale);
+}
+
+void TForm_Grid::RowsReadAgain() {
+    FLossLine = TextLossLine(FDataSet.get());
+    ClearErrors();
+    ShowRowNotes();
+}
+
+void TForm_Grid::KeepRefusedText(const QPersistentModelIndex& Index, const QString& Typed) {
+    // only while its record is the one in editing
+    if (!Index.isValid() || FGridReadOnly || !DataSetOpen() || Index.row() != FModel->CurrentRow()) return;
+    if (!FCellEditor || DBGrid1->currentIndex() != Index) {
+        DropCellEditor();
+        DBGrid1->setCurrentIndex(Index);
+        DBGrid1->edit(Index);
+    }
+    if (QWidget* editor = FCellEditor) {
+        editor->metaObject()->userProperty().write(editor, Typed);
+        editor->setFocus();
+    }
+}
+
 bool TForm_Grid::MayEditCell(const QModelIndex& Index) {
     if (FGridReadOnly) return false;
-    const std::string refused = FModel->EditRefusal(Index.column());
+    const std::string refused = FModel->EditRefusal(Index.row(), Index.column());
     if (refused.empty()) return true;
     // said once the key or the click that asked for the editor is over
     QMetaObject::invokeMethod(this, [self = QPointer<TForm_Grid>(this), refused] {
@@ -548,6 +584,7 @@ void TForm_Grid::TransactionEnded(bool Committed) {
         FDataSet->Close();
         FDataSet->Open();
         FPostedEdits = FRowsStale = false;
+        RowsReadAgain();
         const int count = FDataSet->RecordCount();
         if (recNo > 0 && count > 0) FDataSet->SetRecNo(std::min(recNo, count));
     } catch (const std::exception& e) {
@@ -665,6 +702,7 @@ void TForm_Grid::Action_RefreshExecute() {
                 FDataSet->Close();
                 FDataSet->Open();
                 FPostedEdits = FRowsStale = false;
+                RowsReadAgain();
             } catch (const std::exception& e) {
                 ShowError(MessageOf(e));
                 FlashError();

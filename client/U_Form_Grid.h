@@ -6,9 +6,11 @@
 // and shows the newest message whole; an edit the dataset cannot take (a
 // result that cannot be written, a column that is no table's) is refused
 // there in words when it is tried. The editor is emptied once an edit has
-// been written. A value still being typed into a cell belongs to the record:
-// Post and the actions that move off the record take it first, or are
-// refused when the record refuses it. The window owns its dataset.
+// been written, but for what it says of the rows shown (characters the result
+// could not hold). A value still being typed into a cell belongs to the
+// record: Post and the actions that move off the record take it first, or are
+// refused when the record refuses it, the text staying in its cell editor.
+// The window owns its dataset.
 #pragma once
 #include <functional>
 #include <memory>
@@ -123,6 +125,14 @@ private:
     void SizeColumns();
     // Whether the cell may be edited; a refusal is said once the key or click that asked has been handled.
     bool MayEditCell(const QModelIndex& Index);
+    // What the message area says of the rows shown (characters the result
+    // could not hold, a rollback they may not show): kept while they are shown.
+    void ShowRowNotes();
+    // The rows were read again: the message area says what it says of them.
+    void RowsReadAgain();
+    // Text typed into the cell at Index that the record refused goes back into
+    // an editor of that cell, to be mended or dropped with Escape.
+    void KeepRefusedText(const QPersistentModelIndex& Index, const QString& Typed);
     // The view follows the dataset: rows again (Reload) or the current row's cells, and the current row.
     void SyncView(bool Reload);
     // The user moved to another row of the view: the dataset follows (posting or cancelling first).
@@ -143,6 +153,7 @@ private:
     bool FRowsStale = false;         // a rollback undid posted edits the grid still shows
     int FErrorBoxHeight = 31;      // the error editor's own height
     std::string FLastRefusal;      // the refusal shown last, while the editor holds it
+    std::string FLossLine;         // what the rows shown lost of their text, said under the grid
     TColor FGridColor = clWindow;
     TColor FGridFontColor = clWindowText;
 };

@@ -620,6 +620,8 @@ std::string TDataSet::FieldReadOnlyMessage(const TField& Field) const {
     return std::string();
 }
 
+std::string TDataSet::CellReadOnlyMessage(int, const TField& Field) { return FieldReadOnlyMessage(Field); }
+
 void TDataSet::Edit() {
     CheckActive();
     if (FState == dsEdit || FState == dsInsert) return;

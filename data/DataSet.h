@@ -232,6 +232,10 @@ public:
     std::string ReadOnlyMessage() const;
     // Why the field cannot be written (empty when it can).
     virtual std::string FieldReadOnlyMessage(const TField& Field) const;
+    // Why the field's value in record Row (0-based among the RecordCount
+    // stored records) cannot be changed, such as a value that was not read
+    // exactly; empty when it can. The default is FieldReadOnlyMessage.
+    virtual std::string CellReadOnlyMessage(int Row, const TField& Field);
     void Edit();
     void Insert();
     void Append();

@@ -1,5 +1,9 @@
 #include "OdbcQuery.h"
 
+#include <algorithm>
+#include <cstdio>
+
+#include "CP932Loss.h"
 #include "OdbcConnection.h"
 #include "OdbcQueryParts.h"
 #include "OdbcText.h"
@@ -45,6 +49,9 @@ void TOdbcQuery::TraceUpdateTable(void* stmt) {
     FTableCatalog.clear();
     FTableSchema.clear();
     FTableName.clear();
+    FRowIdField = -1;
+    FRowIdName.clear();
+    FTableColumns.clear();
     const size_t count = static_cast<size_t>(FieldDefs().Count());
     FBaseColumns.assign(count, std::string());
     std::vector<std::string> tables(count), columns(count);
@@ -99,6 +106,7 @@ void TOdbcQuery::TraceUpdateTable(void* stmt) {
     if (names.Count > 0) {
         FReadOnlyReason = "表や列の名前にシフトJISで表せない文字があります（\"?\" に置き換わった名前は別の表や列を指します）。";
         FTableName.clear();
+        FRowIdField = -1;
         FBaseColumns.assign(FBaseColumns.size(), std::string());
         return;
     }
@@ -106,6 +114,7 @@ void TOdbcQuery::TraceUpdateTable(void* stmt) {
         FReadOnlyReason = !one ? "結果に複数の表の列があります（結合した結果です）。"
                                : "結果の列が表のどの列にあたるかを確かめられません（ビュー、副問い合わせ、結合などを通した結果です）。";
         FTableName.clear();
+        FRowIdField = -1;
         FBaseColumns.assign(FBaseColumns.size(), std::string());
         return;
     }
@@ -174,8 +183,18 @@ std::vector<std::string> TOdbcQuery::SqliteBaseColumns(const std::vector<std::st
     // "*" (alone or among other items): the table's columns in their order
     const std::vector<std::string> items = odbc::SelectListColumns(sql, own);
     if (items.size() != count) return bases;
-    for (size_t c = 0; c < count; ++c)
-        if (!Tables[c].empty() && !items[c].empty()) bases[c] = ownName(items[c]);
+    FTableColumns = own;
+    for (size_t c = 0; c < count; ++c) {
+        if (items[c].empty()) continue;
+        if (!Tables[c].empty()) bases[c] = ownName(items[c]);
+        // a name SQLite gives the rowid, where no column of the table has
+        // taken it: the rowid, which tells the table's rows apart
+        if (bases[c].empty() && FRowIdField < 0 &&
+            (sys::SameText(items[c], "rowid") || sys::SameText(items[c], "_rowid_") || sys::SameText(items[c], "oid"))) {
+            FRowIdField = static_cast<int>(c);
+            FRowIdName = items[c];
+        }
+    }
     return bases;
 }
 
@@ -206,7 +225,9 @@ std::string TOdbcQuery::ReadOnlyReason() const {
 std::string TOdbcQuery::FieldReadOnlyMessage(const TField& Field) const {
     std::string refused = TDataSet::FieldReadOnlyMessage(Field);
     const size_t i = static_cast<size_t>(Field.Index());
-    if (refused.empty() && i < FBaseColumns.size() && FBaseColumns[i].empty())
+    if (refused.empty() && Field.Index() == FRowIdField)
+        refused = "フィールド '" + Field.FieldName() + "' は行の番号（" + FRowIdName + "）のため変更できません";
+    else if (refused.empty() && i < FBaseColumns.size() && FBaseColumns[i].empty())
         refused = "フィールド '" + Field.FieldName() + "' は表の列ではないため変更できません";
     return refused;
 }
@@ -217,6 +238,9 @@ void TOdbcQuery::LoadKeyColumns() {
     const bool utf8 = FConnection->Utf8Api();
     FKeyColumns.assign(static_cast<size_t>(FieldDefs().Count()), false);
     std::vector<std::string> keys;
+    // what the catalog could not be asked (a transaction the server has
+    // stopped, say) is asked again next time, not taken for "none"
+    bool asked = false;
     TStmt st;
     if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, FConnection->Handle(), &st.H))) {
         std::string cat = odbc::ApiText(FTableCatalog, utf8), sch = odbc::ApiText(FTableSchema, utf8),
@@ -237,7 +261,8 @@ void TOdbcQuery::LoadKeyColumns() {
                                    FTableSchema.empty() ? nullptr : reinterpret_cast<SQLWCHAR*>(&sch[0]),
                                    FTableSchema.empty() ? 0 : static_cast<SQLSMALLINT>(len(sch) - 2),
                                    reinterpret_cast<SQLWCHAR*>(&tab[0]), static_cast<SQLSMALLINT>(len(tab) - 2));
-        if (SQL_SUCCEEDED(r)) {
+        asked = SQL_SUCCEEDED(r);
+        if (asked) {
             std::string name(1024, '\0');
             while (SQL_SUCCEEDED(SQLFetch(st.H))) {
                 SQLLEN ind = 0;
@@ -256,82 +281,400 @@ void TOdbcQuery::LoadKeyColumns() {
         FKeyColumns[static_cast<size_t>(it - FBaseColumns.begin())] = true;
     }
     if (!whole) FKeyColumns.assign(FKeyColumns.size(), false);
-    FKeysLoaded = true;
-}
-
-bool TOdbcQuery::LossyCell(size_t storeRow, int col) const {
-    return std::binary_search(FLossyCells.begin(), FLossyCells.end(), std::make_pair(storeRow, col));
-}
-
-std::string TOdbcQuery::WhereOf(size_t Row, const std::vector<TVariant>& Old, const std::vector<bool>& Changed,
-                                std::vector<TVariant>& Values, const char* Action) const {
-    const bool keyed = std::find(FKeyColumns.begin(), FKeyColumns.end(), true) != FKeyColumns.end();
-    std::string where;
-    for (int c = 0; c < FieldDefs().Count(); ++c) {
-        const size_t i = static_cast<size_t>(c);
-        if (FBaseColumns[i].empty()) continue;
-        bool use = keyed ? FKeyColumns[i] || (Changed[i] && ComparableType(FieldDefs()[c].DataType))
-                         : ComparableType(FieldDefs()[c].DataType);
-        if (!use) continue;
-        // A value read with the substitute character in it is not what the
-        // table holds, so it cannot find the row. The key finds it without
-        // the old value of a changed column; a key's own value or, without
-        // a key, any value cannot be done without.
-        if (!FLossyCells.empty() && !Old[i].IsNull() && LossyCell(Row, c)) {
-            if (keyed && !FKeyColumns[i]) continue;
-            throw EDatabaseError(std::string(Action) + "する行を特定できません。列 '" + FieldDefs()[c].Name +
-                                 "' の値に、このプログラムが扱えない文字（「?」で表示した文字）があるため、" +
-                                 (keyed ? "キーの値で行を探せません。"
-                                        : "読み込んだ値で行を探せません（主キーのない表です）。") +
-                                 "何も書き込んでいません。");
-        }
-        where += where.empty() ? " WHERE " : " AND ";
-        where += Quoted(FBaseColumns[i]);
-        if (Old[i].IsNull()) {
-            where += " IS NULL";
-        } else {
-            Values.push_back(Old[i]);
-            where += " = :p" + std::to_string(Values.size());
+    // without it, a rowid the result selected tells the rows apart
+    if (!whole && FRowIdField >= 0) FKeyColumns[static_cast<size_t>(FRowIdField)] = true;
+    FRowIdent.clear();
+    if (!FConnection->PostgreSql()) {
+        const std::string rowid = RowIdAlias();
+        if (!rowid.empty()) FRowIdent.emplace_back(rowid, "");
+    } else {
+        // a table's rows have a version (a partitioned table's in their partition); a view's have none
+        try {
+            std::unique_ptr<TOdbcQuery> kind = RunEdit(
+                "SELECT relkind FROM pg_catalog.pg_class WHERE oid = pg_catalog.to_regclass(:p1)", {TVariant(FUpdateTable)}, "");
+            std::string relkind;
+            if (kind->FRowCount == 1) kind->GetRowText(0, 0, relkind);
+            if (relkind == "r" || relkind == "p") FRowIdent = {{"tableoid", "oid"}, {"ctid", "tid"}};
+        } catch (const EDatabaseError&) {
+            asked = false;   // told apart by its values alone, this time
         }
     }
-    return where;
+    FKeysLoaded = asked;
 }
 
-int64_t TOdbcQuery::RunChange(const std::string& Sql, const std::vector<TVariant>& Values, bool Query,
-                              const char* Failure) {
+// ---------------------------------------------------------------------------
+// Values that did not come through exactly
+
+namespace {
+
+// The characters a value lost, as the result's line names them: "U+00C9、U+301C→～", " ほか" for more.
+std::string CharNames(const uint32_t* First, size_t Count, bool More) {
+    std::string out;
+    for (size_t i = 0; i < Count; ++i) {
+        if (i) out += "、";
+        out += cp932::LossName(First[i]);
+    }
+    if (More) out += " ほか";
+    return out;
+}
+
+}  // namespace
+
+std::string TOdbcQuery::InexactRefusal(size_t storeRow, int col) const {
+    const TInexactCell* x = InexactCell(storeRow, col);
+    if (!x) return std::string();
+    const std::string field = "フィールド '" + FieldDefs()[col].Name + "' ";
+    if (x->Unreadable) return field + "の値はドライバが表せない値のため、グリッドでは変更できません。";
+    return field + "の値にはシフトJISで表せない文字（" + CharNames(&FInexactChars[x->CharsAt], x->Named, x->More) +
+           "）があり、表示している値はデータベースの値と異なるため、グリッドでは変更できません"
+           "（書き戻すと元の文字が失われます）。";
+}
+
+std::string TOdbcQuery::IdentityRefusal(size_t Row, const char* Action) {
+    LoadKeyColumns();
+    const bool keyed = std::find(FKeyColumns.begin(), FKeyColumns.end(), true) != FKeyColumns.end();
+    for (int c = 0; c < FieldDefs().Count(); ++c) {
+        const size_t i = static_cast<size_t>(c);
+        if (keyed ? !FKeyColumns[i] : FBaseColumns[i].empty()) continue;
+        const TInexactCell* x = InexactCell(Row, c);
+        if (!x) continue;
+        // what is shown is not what the table holds: it would find another
+        // record, or none
+        std::string why = std::string(Action) + "する行を特定できません。列 '" + FieldDefs()[c].Name + "' の値";
+        why += x->Unreadable ? std::string("はドライバが表せない値のため、")
+                             : "にシフトJISで表せない文字（" + CharNames(&FInexactChars[x->CharsAt], x->Named, x->More) +
+                                   "）があり、表示している値はデータベースの値と異なるため、";
+        return why + (keyed ? "キーの値で行を探せません。" : "読み込んだ値で行を探せません（主キーのない表です）。") +
+               "何も書き込んでいません。";
+    }
+    return std::string();
+}
+
+std::string TOdbcQuery::CellReadOnlyMessage(int Row, const TField& Field) {
+    std::string refused = FieldReadOnlyMessage(Field);
+    if (!refused.empty() || !CanModify() || Row < 0 || static_cast<size_t>(Row) >= FRowCount) return refused;
+    const size_t row = StoreRow(Row);
+    refused = InexactRefusal(row, Field.Index());
+    return refused.empty() ? IdentityRefusal(row, "更新") : refused;
+}
+
+// ---------------------------------------------------------------------------
+// Writing a change
+
+namespace {
+
+// A change made in a transaction of its own when none is open, so that the
+// check of its record and the change itself are one: a failure undoes both.
+class TOwnTransaction {
+public:
+    explicit TOwnTransaction(TOdbcConnection& Conn) : FConn(Conn), FOwn(!Conn.InTransaction()) {
+        if (FOwn) FConn.BeginTrans();
+    }
+    ~TOwnTransaction() {
+        if (!FOwn) return;
+        try {
+            FConn.RollbackTrans();
+        } catch (...) {
+            // a connection that is gone has nothing to undo
+        }
+    }
+    TOwnTransaction(const TOwnTransaction&) = delete;
+    TOwnTransaction& operator=(const TOwnTransaction&) = delete;
+    void Commit() {
+        if (!FOwn) return;
+        FConn.CommitTrans();
+        FOwn = false;
+    }
+
+private:
+    TOdbcConnection& FConn;
+    bool FOwn;
+};
+
+// A date or time as a parameter: its text in the form the databases write
+// and read ("2021-01-05 10:30:00"; a date or time alone where the field is
+// one), which both SQLite (which keeps it as that text) and PostgreSQL
+// (which reads it as the column's type) take as typed.
+TVariant ParamValue(const TVariant& V, TFieldType Type) {
+    if (!V.IsDateTime()) return V;
+    const TSQLTimeStamp& t = V.AsDateTime();
+    const bool noDate = t.Year == 0 && t.Month == 0 && t.Day == 0;
+    const bool noTime = t.Hour == 0 && t.Minute == 0 && t.Second == 0 && t.Fraction == 0;
+    char date[32], time[32];
+    std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(t.Year), static_cast<unsigned>(t.Month),
+                  static_cast<unsigned>(t.Day));
+    std::snprintf(time, sizeof time, "%02u:%02u:%02u", static_cast<unsigned>(t.Hour), static_cast<unsigned>(t.Minute),
+                  static_cast<unsigned>(t.Second));
+    std::string clock = time;
+    if (t.Fraction) {
+        char fraction[16];
+        std::snprintf(fraction, sizeof fraction, ".%09u", static_cast<unsigned>(t.Fraction));
+        std::string f = fraction;
+        while (f.back() == '0') f.pop_back();
+        clock += f;
+    }
+    if (noDate) return TVariant(clock);
+    if (noTime && Type == ftDate) return TVariant(std::string(date));
+    return TVariant(std::string(date) + " " + clock);
+}
+
+}  // namespace
+
+// How a record is found again: columns (as written in SQL) and their values,
+// each compared as the type it is cast to (none: as the parameter is bound).
+struct TOdbcQuery::TFound {
+    struct TKey {
+        std::string Column;
+        TVariant Value;
+        std::string Cast;
+    };
+    std::vector<TKey> Keys;
+    bool RowVersion = false;   // Keys are PostgreSQL's tableoid and ctid, which a change gives anew
+    // " WHERE ...", its parameters appended to Values (numbered on from those in it)
+    std::string Where(std::vector<TVariant>& Values) const {
+        std::string where;
+        for (const TKey& k : Keys) {
+            where += where.empty() ? " WHERE " : " AND ";
+            if (k.Value.IsNull()) {
+                where += k.Column + " IS NULL";
+                continue;
+            }
+            Values.push_back(k.Value);
+            const std::string p = ":p" + std::to_string(Values.size());
+            where += k.Column + " = " + (k.Cast.empty() ? p : "CAST(" + p + " AS " + k.Cast + ")");
+        }
+        return where;
+    }
+    // The row version a statement returned (" RETURNING tableoid, ctid"); false when none.
+    bool TakeRowVersion(const TOdbcQuery& Done) {
+        if (Done.FRowCount != 1 || Done.FieldDefs().Count() < 2) return false;
+        std::string oid, ctid;
+        Done.GetRowText(0, 0, oid);
+        Done.GetRowText(0, 1, ctid);
+        Keys = {{"tableoid", TVariant(oid), "oid"}, {"ctid", TVariant(ctid), "tid"}};
+        RowVersion = true;
+        return true;
+    }
+};
+
+std::string TOdbcQuery::ReadBackList() const {
+    std::string list;
+    for (int c = 0; c < FieldDefs().Count(); ++c) {
+        const size_t i = static_cast<size_t>(c);
+        if (c == FRowIdField) list += (list.empty() ? "" : ", ") + FRowIdName;
+        else if (!FBaseColumns[i].empty()) list += (list.empty() ? "" : ", ") + Quoted(FBaseColumns[i]);
+    }
+    return list;
+}
+
+namespace {
+
+// The column of each field in a read of ReadBackList (which follows First
+// columns of its own); -1 for a field it does not read.
+std::vector<int> ReadBackColumns(const std::vector<std::string>& Bases, int RowIdField, int First) {
+    std::vector<int> cols(Bases.size(), -1);
+    int at = First;
+    for (size_t i = 0; i < Bases.size(); ++i)
+        if (static_cast<int>(i) == RowIdField || !Bases[i].empty()) cols[i] = at++;
+    return cols;
+}
+
+}  // namespace
+
+std::unique_ptr<TOdbcQuery> TOdbcQuery::RunEdit(const std::string& Sql, const std::vector<TVariant>& Values,
+                                                const char* Failure, int64_t* Affected) {
+    auto q = std::make_unique<TOdbcQuery>(FConnection);
+    q->EnableBCD = EnableBCD;   // the same fields, so that values read back compare with those read
+    q->SetParamCheck(true);
+    q->SetSQL(Sql);
+    for (size_t k = 0; k < Values.size(); ++k) {
+        TOdbcParameter& prm = q->Parameters().ParamByName("p" + std::to_string(k + 1));
+        prm.Value = Values[k];
+        prm.DataType = Values[k].IsBytes() ? ftBlob : ftUnknown;
+    }
     try {
-        return RunChangeStatement(Sql, Values, Query);
+        if (Affected) {
+            q->ExecSQL();
+            *Affected = q->RowsAffected();
+            return nullptr;
+        }
+        q->Open();
     } catch (const EOdbcError& e) {
         // the database's own words follow a line that says what failed
         throw EOdbcError(std::string(Failure) + "\r\n" + e.Message, e.SQLState, e.NativeError);
     }
+    return q;
 }
 
-int64_t TOdbcQuery::RunChangeStatement(const std::string& Sql, const std::vector<TVariant>& Values, bool Query) {
-    TOdbcQuery q(FConnection);
-    q.SetParamCheck(true);
-    q.SetSQL(Sql);
-    for (size_t k = 0; k < Values.size(); ++k) {
-        TOdbcParameter& prm = q.Parameters().ParamByName("p" + std::to_string(k + 1));
-        prm.Value = Values[k];
-        prm.DataType = Values[k].IsBytes() ? ftBlob : ftUnknown;
-    }
-    if (!Query) {
-        q.ExecSQL();
-        return q.RowsAffected();
-    }
-    q.Open();
-    return q.FieldCount() > 0 ? q.Fields(0).AsInteger() : 0;
+TOdbcQuery::TSame TOdbcQuery::SameValue(size_t Row, int Col, const TOdbcQuery& Now, size_t NowRow, int NowCol) const {
+    const TColumnStore& was = FColumns.at(static_cast<size_t>(Col));
+    const TColumnStore& is = Now.FColumns.at(static_cast<size_t>(NowCol));
+    const bool wasNull = was.IsNull(Row), isNull = is.IsNull(NowRow);
+    if (wasNull || isNull) return wasNull == isNull ? Same : Differs;
+    const TInexactCell* x = InexactCell(Row, Col);
+    const TInexactCell* y = Now.InexactCell(NowRow, NowCol);
+    if ((x && x->Unreadable) || (y && y->Unreadable) ||
+        FValueKinds[static_cast<size_t>(Col)] != Now.FValueKinds[static_cast<size_t>(NowCol)])
+        return Unknown;
+    // both read the same way, so a value unchanged reads as the same text (a
+    // real with all its digits as the driver writes it); a text that did not
+    // come through exactly is the same when the driver gave the same bytes
+    if (was.Bytes(Row) != is.Bytes(NowRow) || !x != !y) return Differs;
+    return !x || x->Hash == y->Hash ? Same : Differs;
 }
 
-void TOdbcQuery::CheckOneRecord(const std::string& Where, const std::vector<TVariant>& Values, const char* Action) {
-    const int64_t n = RunChange("SELECT COUNT(*) FROM " + FUpdateTable + Where, Values, true,
-                                (std::string(Action) + "する行を確認できませんでした。").c_str());
-    if (n == 0)
-        throw EDatabaseError(std::string(Action) + "する行が見つかりません。読み込んだ後に変更または削除された可能性があります。");
-    if (n > 1)
-        throw EDatabaseError(std::string(Action) + "する行を一つに特定できません（該当 " + std::to_string(n) +
+TOdbcQuery::TFound TOdbcQuery::FindRecord(size_t Row, const std::vector<bool>& Check, const char* Action) {
+    const std::string refused = IdentityRefusal(Row, Action);
+    if (!refused.empty()) throw EDatabaseError(refused);
+    const std::string action = Action;
+    const bool keyed = std::find(FKeyColumns.begin(), FKeyColumns.end(), true) != FKeyColumns.end();
+    const int n = FieldDefs().Count();
+    TFound found;
+    for (int c = 0; c < n; ++c) {
+        const size_t i = static_cast<size_t>(c);
+        TVariant v;
+        if (keyed) {
+            if (!FKeyColumns[i]) continue;
+            CellValue(Row, c, v);
+            found.Keys.push_back({c == FRowIdField ? FRowIdName : Quoted(FBaseColumns[i]), ParamValue(v, FieldDefs()[c].DataType), ""});
+        } else if (!FBaseColumns[i].empty()) {
+            // without a key every value tells the record: those that compare
+            // exactly in SQL narrow the search, the others are compared as read
+            if (!CellValue(Row, c, v) || ComparableType(FieldDefs()[c].DataType))
+                found.Keys.push_back({Quoted(FBaseColumns[i]), v, ""});
+        }
+    }
+    // without a key, the record's own identity (PostgreSQL's row version, SQLite's rowid)
+    const std::vector<std::pair<std::string, std::string>> ident = keyed ? decltype(FRowIdent)() : FRowIdent;
+    std::string list;
+    for (const auto& id : ident) list += id.first + ", ";
+    std::vector<TVariant> values;
+    std::string sql = "SELECT " + list + ReadBackList() + " FROM " + FUpdateTable + found.Where(values);
+    // no other session changes it between this read and the change
+    if (FConnection->PostgreSql()) sql += " FOR UPDATE";
+    std::unique_ptr<TOdbcQuery> now = RunEdit(sql, values, (action + "する行を確認できませんでした。").c_str());
+    const std::vector<int> cols = ReadBackColumns(FBaseColumns, FRowIdField, static_cast<int>(ident.size()));
+    std::vector<size_t> holding;
+    for (size_t r = 0; r < now->FRowCount; ++r) {
+        bool all = true;
+        for (int c = 0; c < n && all && !keyed; ++c)
+            if (!FBaseColumns[static_cast<size_t>(c)].empty())
+                all = SameValue(Row, c, *now, r, cols[static_cast<size_t>(c)]) == Same;
+        if (all) holding.push_back(r);
+    }
+    if (holding.empty())
+        throw EDatabaseError(action + "する行が見つかりません。読み込んだ後に変更または削除された可能性があります。");
+    if (holding.size() > 1)
+        throw EDatabaseError(action + "する行を一つに特定できません（該当 " + std::to_string(holding.size()) +
                              " 行）。同じ値の行が複数あります。");
+    if (!keyed && ident.empty() && now->FRowCount > 1)
+        throw EDatabaseError(action + "する行を一つに特定できません。主キーがなく、整数や文字列の列の値が同じ行が " +
+                             std::to_string(now->FRowCount) + " 行あり、書き込む文で区別できません。");
+    const size_t at = holding[0];
+    for (int c = 0; c < n; ++c) {
+        const size_t i = static_cast<size_t>(c);
+        if (!Check[i] || cols[i] < 0) continue;
+        switch (SameValue(Row, c, *now, at, cols[i])) {
+        case Same: break;
+        case Differs:
+            throw EDatabaseError(action + "する行は、読み込んだ後に変更されています（列 '" + FieldDefs()[c].Name +
+                                 "' の値が読み込んだ値と異なります）。何も書き込んでいません。");
+        case Unknown:
+            throw EDatabaseError(action + "する行を確かめられません。列 '" + FieldDefs()[c].Name +
+                                 "' の値は読み込んだ値と比べられません（ドライバが表せない値です）。何も書き込んでいません。");
+        }
+    }
+    if (!ident.empty()) {
+        found.Keys.clear();
+        for (size_t k = 0; k < ident.size(); ++k) {
+            std::string id;
+            now->GetRowText(at, static_cast<int>(k), id);
+            found.Keys.push_back({ident[k].first, TVariant(id), ident[k].second});
+        }
+        found.RowVersion = FConnection->PostgreSql();
+    }
+    return found;
+}
+
+void TOdbcQuery::GetRowText(size_t StoreRowAt, int Col, std::string& Text) const {
+    const TColumnStore& store = FColumns.at(static_cast<size_t>(Col));
+    if (store.IsNull(StoreRowAt)) Text.clear();
+    else Text.assign(store.Bytes(StoreRowAt));
+}
+
+bool TOdbcQuery::KeepReadBack(const std::string& Where, const std::vector<TVariant>& Values, size_t Old, size_t& StoreRowAt) {
+    std::unique_ptr<TOdbcQuery> now;
+    try {
+        now = RunEdit("SELECT " + ReadBackList() + " FROM " + FUpdateTable + Where, Values, "");
+    } catch (const EDatabaseError&) {
+        return false;   // what was written stays: the values as given are shown
+    }
+    if (now->FRowCount != 1) return false;
+    const std::vector<int> cols = ReadBackColumns(FBaseColumns, FRowIdField, 0);
+    for (int c = 0; c < FieldDefs().Count(); ++c) {
+        // a field not read back (an expression's) keeps what it showed
+        const int col = cols[static_cast<size_t>(c)];
+        if (col >= 0) AppendCell(c, *now, 0, col);
+        else AppendCell(c, *this, Old, c);
+    }
+    StoreRowAt = FStoreRows++;
+    return true;
+}
+
+void TOdbcQuery::AppendCell(int Col, const TOdbcQuery& From, size_t FromRow, int FromCol) {
+    TColumnStore& store = FColumns[static_cast<size_t>(Col)];
+    const size_t at = store.Count();
+    if (FromRow == static_cast<size_t>(-1) || From.FColumns[static_cast<size_t>(FromCol)].IsNull(FromRow)) {
+        store.AppendNull();
+        return;
+    }
+    if (From.FValueKinds[static_cast<size_t>(FromCol)] != FValueKinds[static_cast<size_t>(Col)]) {
+        // read as another type than the result's column: its value in the result's form
+        TVariant v;
+        From.CellValue(FromRow, FromCol, v);
+        KeepValue(Col, v);
+        return;
+    }
+    // copied first: the store may be the one it comes from, and move as it grows
+    const std::string bytes(From.FColumns[static_cast<size_t>(FromCol)].Bytes(FromRow));
+    store.AppendBytes(bytes);
+    if (const TInexactCell* x = From.InexactCell(FromRow, FromCol)) {
+        TInexactCell copy = *x;
+        const std::vector<uint32_t> chars(From.FInexactChars.begin() + x->CharsAt,
+                                          From.FInexactChars.begin() + x->CharsAt + x->Named);
+        copy.Row = at;
+        copy.Col = Col;
+        copy.CharsAt = static_cast<uint32_t>(FInexactChars.size());
+        FInexactChars.insert(FInexactChars.end(), chars.begin(), chars.end());
+        FInexact.push_back(copy);   // the newest store row: the list stays in order
+        FAnyUnreadable = FAnyUnreadable || copy.Unreadable;
+    }
+}
+
+void TOdbcQuery::KeepValue(int Col, const TVariant& V) {
+    TColumnStore& store = FColumns[static_cast<size_t>(Col)];
+    if (V.IsNull()) store.AppendNull();
+    else if (V.IsBytes()) store.AppendBytes(std::get<TBytes>(V.V).Data);
+    else if (V.IsDateTime()) store.AppendBytes(dbtext::DateTimeToStr(V.AsDateTime(), FieldDefs()[Col].DataType));
+    else if (V.IsFloat()) store.AppendBytes(dbtext::FloatToStr(V.AsFloat()));
+    else store.AppendBytes(V.AsString());
+}
+
+size_t TOdbcQuery::KeepValues(const std::vector<TVariant>& Values, size_t Old) {
+    for (int c = 0; c < FieldDefs().Count(); ++c) {
+        // a column of the table as written; a rowid or an expression as it was
+        if (!FBaseColumns[static_cast<size_t>(c)].empty()) KeepValue(c, Values[static_cast<size_t>(c)]);
+        else AppendCell(c, *this, Old, c);
+    }
+    return FStoreRows++;
+}
+
+std::string TOdbcQuery::RowIdAlias() const {
+    // the names SQLite gives the rowid, unless a column of the table has taken them
+    for (const char* alias : {"rowid", "_rowid_", "oid"})
+        if (std::none_of(FTableColumns.begin(), FTableColumns.end(), [&](const std::string& t) { return sys::SameText(t, alias); }))
+            return alias;
+    return std::string();
 }
 
 void TOdbcQuery::MaterialiseRowMap() {
@@ -341,7 +684,8 @@ void TOdbcQuery::MaterialiseRowMap() {
 }
 
 void TOdbcQuery::SetFieldValue(TField& field, const TVariant& value) {
-    const std::string refused = FieldReadOnlyMessage(field);
+    std::string refused = FieldReadOnlyMessage(field);
+    if (refused.empty() && State() == dsEdit) refused = InexactRefusal(StoreRow(FCur), field.Index());
     if (!refused.empty()) throw EDatabaseError(refused);
     FEdit.at(static_cast<size_t>(field.Index())) = value;
 }
@@ -349,7 +693,11 @@ void TOdbcQuery::SetFieldValue(TField& field, const TVariant& value) {
 void TOdbcQuery::InternalEdit() {
     FEdit.assign(static_cast<size_t>(FieldDefs().Count()), TVariant());
     const size_t row = StoreRow(FCur);
-    for (int c = 0; c < FieldDefs().Count(); ++c) CellValue(row, c, FEdit[static_cast<size_t>(c)]);
+    for (int c = 0; c < FieldDefs().Count(); ++c) {
+        // a value the driver could not give stays out of the record (it cannot be changed)
+        const TInexactCell* x = FAnyUnreadable ? InexactCell(row, c) : nullptr;
+        if (!x || !x->Unreadable) CellValue(row, c, FEdit[static_cast<size_t>(c)]);
+    }
 }
 
 void TOdbcQuery::InternalInsert(bool append) {
@@ -359,24 +707,28 @@ void TOdbcQuery::InternalInsert(bool append) {
 
 void TOdbcQuery::InternalPost() {
     CheckConnected();
+    LoadKeyColumns();
     const int n = FieldDefs().Count();
     std::vector<TVariant> values;
     if (State() == dsEdit) {
         const size_t row = StoreRow(FCur);
-        std::vector<TVariant> old(static_cast<size_t>(n));
-        std::vector<bool> changed(static_cast<size_t>(n), false);
+        std::vector<bool> check(static_cast<size_t>(n), false), written(static_cast<size_t>(n), false);
+        auto changed = [&](int c) { return written[static_cast<size_t>(c)]; };
         std::string set;
         for (int c = 0; c < n; ++c) {
             const size_t i = static_cast<size_t>(c);
-            CellValue(row, c, old[i]);
-            if (FBaseColumns[i].empty() || FEdit[i] == old[i]) continue;
-            changed[i] = true;
+            check[i] = FKeyColumns[i];
+            if (FBaseColumns[i].empty() || InexactCell(row, c)) continue;
+            TVariant old;
+            CellValue(row, c, old);
+            if (FEdit[i] == old) continue;
+            check[i] = written[i] = true;   // what it held must still be there
             set += set.empty() ? " SET " : ", ";
             set += Quoted(FBaseColumns[i]) + " = ";
             if (FEdit[i].IsNull()) {
                 set += "NULL";
             } else {
-                values.push_back(FEdit[i]);
+                values.push_back(ParamValue(FEdit[i], FieldDefs()[c].DataType));
                 set += ":p" + std::to_string(values.size());
             }
         }
@@ -384,35 +736,73 @@ void TOdbcQuery::InternalPost() {
             FEdit.clear();
             return;
         }
-        LoadKeyColumns();
-        std::vector<TVariant> whereValues;
-        CheckOneRecord(WhereOf(row, old, changed, whereValues, "更新"), whereValues, "更新");
+        TOwnTransaction transaction(*FConnection);
+        TFound found = FindRecord(row, check, "更新");
         // the WHERE's parameters are numbered on from the SET's
-        const std::string where = WhereOf(row, old, changed, values, "更新");
-        const int64_t done = RunChange("UPDATE " + FUpdateTable + set + where, values, false, "行を更新できませんでした。");
-        if (done == 0) throw EDatabaseError("更新する行が見つかりません。読み込んだ後に変更または削除された可能性があります。");
-        // a value written replaces the one read with substitutes
-        for (int c = 0; c < n && !FLossyCells.empty(); ++c) {
-            if (!changed[static_cast<size_t>(c)]) continue;
-            auto it = std::lower_bound(FLossyCells.begin(), FLossyCells.end(), std::make_pair(row, c));
-            if (it != FLossyCells.end() && *it == std::make_pair(row, c)) FLossyCells.erase(it);
+        const std::string sql = "UPDATE " + FUpdateTable + set + found.Where(values);
+        TFound after = found;
+        if (found.RowVersion) {
+            // the record's row version changes with it
+            std::unique_ptr<TOdbcQuery> done = RunEdit(sql + " RETURNING tableoid, ctid", values, "行を更新できませんでした。");
+            if (!after.TakeRowVersion(*done))
+                throw EDatabaseError("更新する行が見つかりません。読み込んだ後に変更または削除された可能性があります。");
+        } else {
+            int64_t done = 0;
+            RunEdit(sql, values, "行を更新できませんでした。", &done);
+            if (done == 0) throw EDatabaseError("更新する行が見つかりません。読み込んだ後に変更または削除された可能性があります。");
+            // a value written is the one the record is found by from now on
+            for (TFound::TKey& k : after.Keys)
+                for (int c = 0; c < n; ++c)
+                    if (changed(c) && k.Column == Quoted(FBaseColumns[static_cast<size_t>(c)]))
+                        k.Value = ParamValue(FEdit[static_cast<size_t>(c)], FieldDefs()[c].DataType);
         }
-        FChanged[row] = std::move(FEdit);
-        FEdited = true;
+        // the record as the database now holds it
+        std::vector<TVariant> afterValues;
+        const std::string afterWhere = after.Where(afterValues);
+        size_t now = 0;
+        if (!KeepReadBack(afterWhere, afterValues, row, now)) now = KeepValues(FEdit, row);
+        transaction.Commit();
+        MaterialiseRowMap();
+        FRowMap[static_cast<size_t>(FCur)] = now;
     } else {
         std::string cols, vals;
         for (int c = 0; c < n; ++c) {
             const size_t i = static_cast<size_t>(c);
             if (FBaseColumns[i].empty() || FEdit[i].IsNull()) continue;
             cols += (cols.empty() ? "" : ", ") + Quoted(FBaseColumns[i]);
-            values.push_back(FEdit[i]);
+            values.push_back(ParamValue(FEdit[i], FieldDefs()[c].DataType));
             vals += (vals.empty() ? ":p" : ", :p") + std::to_string(values.size());
         }
-        RunChange(cols.empty() ? "INSERT INTO " + FUpdateTable + " DEFAULT VALUES"
-                               : "INSERT INTO " + FUpdateTable + " (" + cols + ") VALUES (" + vals + ")",
-                  values, false, "行を追加できませんでした。");
-        const size_t storeRow = FStoreRows + FAdded.size();
-        FAdded.push_back(std::move(FEdit));
+        const std::string sql = cols.empty() ? "INSERT INTO " + FUpdateTable + " DEFAULT VALUES"
+                                              : "INSERT INTO " + FUpdateTable + " (" + cols + ") VALUES (" + vals + ")";
+        TOwnTransaction transaction(*FConnection);
+        // the new record, to read it back with the values the database gave it (a generated key, defaults)
+        TFound added;
+        if (FConnection->PostgreSql() && !FRowIdent.empty()) {
+            std::unique_ptr<TOdbcQuery> done = RunEdit(sql + " RETURNING tableoid, ctid", values, "行を追加できませんでした。");
+            added.TakeRowVersion(*done);
+        } else {
+            int64_t done = 0;
+            RunEdit(sql, values, "行を追加できませんでした。", &done);
+            // by the key it was given, else (SQLite) as the record it inserted last
+            bool given = std::find(FKeyColumns.begin(), FKeyColumns.end(), true) != FKeyColumns.end();
+            for (int c = 0; c < n && given; ++c)
+                if (FKeyColumns[static_cast<size_t>(c)]) {
+                    given = c != FRowIdField && !FEdit[static_cast<size_t>(c)].IsNull();
+                    if (given)
+                        added.Keys.push_back({Quoted(FBaseColumns[static_cast<size_t>(c)]),
+                                              ParamValue(FEdit[static_cast<size_t>(c)], FieldDefs()[c].DataType), ""});
+                }
+            if (!given) added.Keys.clear();
+        }
+        std::vector<TVariant> addedValues;
+        std::string addedWhere = added.Where(addedValues);
+        const std::string rowid = FConnection->PostgreSql() ? std::string() : RowIdAlias();
+        if (added.Keys.empty() && !rowid.empty()) addedWhere = " WHERE " + rowid + " = last_insert_rowid()";
+        size_t storeRow = 0;
+        if (addedWhere.empty() || !KeepReadBack(addedWhere, addedValues, static_cast<size_t>(-1), storeRow))
+            storeRow = KeepValues(FEdit, static_cast<size_t>(-1));
+        transaction.Commit();
         if (FRowMap.empty() && static_cast<size_t>(FInsertAt) == FRowCount && storeRow == FRowCount) {
             // still every row at its own number
         } else {
@@ -421,7 +811,6 @@ void TOdbcQuery::InternalPost() {
         }
         ++FRowCount;
         FCur = FInsertAt;
-        FEdited = true;
     }
     FEdit.clear();
 }
@@ -431,18 +820,18 @@ void TOdbcQuery::InternalDelete() {
     LoadKeyColumns();
     const int n = FieldDefs().Count();
     const size_t row = StoreRow(FCur);
-    std::vector<TVariant> old(static_cast<size_t>(n));
-    for (int c = 0; c < n; ++c) CellValue(row, c, old[static_cast<size_t>(c)]);
+    // the whole record goes: every value must still be what was read
+    std::vector<bool> check(static_cast<size_t>(n), false);
+    for (int c = 0; c < n; ++c) check[static_cast<size_t>(c)] = c == FRowIdField || !FBaseColumns[static_cast<size_t>(c)].empty();
+    TOwnTransaction transaction(*FConnection);
+    const TFound found = FindRecord(row, check, "削除");
     std::vector<TVariant> values;
-    const std::string where = WhereOf(row, old, std::vector<bool>(static_cast<size_t>(n), false), values, "削除");
-    CheckOneRecord(where, values, "削除");
-    if (RunChange("DELETE FROM " + FUpdateTable + where, values, false, "行を削除できませんでした。") == 0)
-        throw EDatabaseError("削除する行が見つかりません。読み込んだ後に変更または削除された可能性があります。");
+    int64_t done = 0;
+    RunEdit("DELETE FROM " + FUpdateTable + found.Where(values), values, "行を削除できませんでした。", &done);
+    if (done == 0) throw EDatabaseError("削除する行が見つかりません。読み込んだ後に変更または削除された可能性があります。");
+    transaction.Commit();
     MaterialiseRowMap();
     FRowMap.erase(FRowMap.begin() + FCur);
     --FRowCount;
-    FChanged.erase(row);
-    FEdited = true;
     if (FCur >= static_cast<int64_t>(FRowCount)) FCur = static_cast<int64_t>(FRowCount) - 1;
 }
-

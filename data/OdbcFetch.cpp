@@ -238,8 +238,9 @@ void TOdbcQuery::TFetch::DescribeColumns() {
     Q.FieldDefs().Clear();
     Q.FColumns.clear();
     Q.FValueKinds.clear();
-    Q.FUnreadable.clear();
-    Q.FLossyCells.clear();
+    Q.FInexact.clear();
+    Q.FInexactChars.clear();
+    Q.FAnyUnreadable = false;
     Q.FRowCount = 0;
     const bool utf8 = Utf8;
     SQLHSTMT st = St;
@@ -340,8 +341,10 @@ void TOdbcQuery::TFetch::ReadRows() {
         }
     }
     Q.FRowCount = total;
-    std::sort(Q.FUnreadable.begin(), Q.FUnreadable.end());
-    std::sort(Q.FLossyCells.begin(), Q.FLossyCells.end());
+    // noted a rowset's column at a time: in order of store row, then field
+    std::stable_sort(Q.FInexact.begin(), Q.FInexact.end(), [](const TInexactCell& a, const TInexactCell& b) {
+        return a.Row < b.Row || (a.Row == b.Row && a.Col < b.Col);
+    });
 }
 
 void TOdbcQuery::TFetch::StoreRows(size_t First, size_t End) {
@@ -485,7 +488,7 @@ void TOdbcQuery::TFetch::StoreStamp(size_t C, std::string_view Text, size_t Row)
     } else if (beforeEra) {
         store.AppendBytes(Text);
     } else {
-        Q.FUnreadable.emplace_back(store.Count(), static_cast<int>(C));
+        Q.NoteUnreadable(store.Count(), C);
         store.AppendBytes(std::string_view());
     }
 }

@@ -147,8 +147,9 @@ void* TOdbcQuery::Execute(TRun& run) {
                 run.Bytes.push_back(std::get<TBytes>(v.V).Data);
                 std::string& b = run.Bytes.back();
                 run.Ind.push_back(static_cast<SQLLEN>(b.size()));
+                // an empty value still has a buffer: the drivers take a null one for NULL
                 r = SQLBindParameter(st, no, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY,
-                                     std::max<SQLULEN>(b.size(), 1), 0, b.empty() ? nullptr : &b[0],
+                                     std::max<SQLULEN>(b.size(), 1), 0, &b[0],
                                      static_cast<SQLLEN>(b.size()), &run.Ind.back());
             } else if (v.IsInteger() || v.IsBoolean()) {
                 run.Ints.push_back(v.AsInteger());
@@ -175,7 +176,7 @@ void* TOdbcQuery::Execute(TRun& run) {
                                            : (chars > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR);
                 run.Ind.push_back(static_cast<SQLLEN>(w.size()));
                 r = SQLBindParameter(st, no, SQL_PARAM_INPUT, odbc::TextCType(utf8), sqlType, chars, 0,
-                                     w.empty() ? nullptr : &w[0], static_cast<SQLLEN>(w.size()), &run.Ind.back());
+                                     &w[0], static_cast<SQLLEN>(w.size()), &run.Ind.back());
             }
             if (!SQL_SUCCEEDED(r)) FConnection->RaiseError(SQL_HANDLE_STMT, st, "パラメータの設定");
         }
@@ -220,8 +221,36 @@ void TOdbcQuery::InternalOpen() {
     FCur = -1;
 }
 
-bool TOdbcQuery::Unreadable(size_t storeRow, int col) const {
-    return std::binary_search(FUnreadable.begin(), FUnreadable.end(), std::make_pair(storeRow, col));
+const TOdbcQuery::TInexactCell* TOdbcQuery::InexactCell(size_t storeRow, int col) const {
+    if (FInexact.empty()) return nullptr;
+    auto it = std::lower_bound(FInexact.begin(), FInexact.end(), std::make_pair(storeRow, col),
+                               [](const TInexactCell& c, const std::pair<size_t, int>& at) {
+                                   return c.Row < at.first || (c.Row == at.first && c.Col < at.second);
+                               });
+    return it != FInexact.end() && it->Row == storeRow && it->Col == col ? &*it : nullptr;
+}
+
+void TOdbcQuery::NoteUnreadable(size_t storeRow, size_t col) {
+    FAnyUnreadable = true;
+    // one entry a cell: a text that lost characters on its way is unreadable all the same
+    if (!FInexact.empty() && FInexact.back().Row == storeRow && FInexact.back().Col == static_cast<int>(col))
+        FInexact.back().Unreadable = true;
+    else
+        FInexact.push_back(TInexactCell{storeRow, static_cast<int>(col), true, false, 0, 0, 0});
+}
+
+void TOdbcQuery::NoteLossy(size_t storeRow, size_t col, std::string_view Bytes, bool Utf8) {
+    FLoss.Note(Bytes, Utf8);
+    // the value's own characters, to name them; and a hash of what the
+    // driver gave, which tells whether the database still holds it
+    TTextLoss own;
+    own.Note(Bytes, Utf8);
+    uint64_t hash = 14695981039346656037ull;
+    for (char ch : Bytes) hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
+    const size_t named = std::min(own.First.size(), TTextLoss::kNamed);
+    FInexact.push_back(TInexactCell{storeRow, static_cast<int>(col), false, own.More || own.First.size() > named,
+                                    static_cast<uint8_t>(named), static_cast<uint32_t>(FInexactChars.size()), hash});
+    FInexactChars.insert(FInexactChars.end(), own.First.begin(), own.First.begin() + static_cast<std::ptrdiff_t>(named));
 }
 
 void TOdbcQuery::RaiseUnreadable() const {
@@ -235,16 +264,14 @@ void TOdbcQuery::InternalClose() {
     FRowCount = 0;
     FStoreRows = 0;
     FCur = -1;
-    FEdited = false;
     FRowMap.clear();
     FRowMap.shrink_to_fit();
-    FChanged.clear();
-    FAdded.clear();
     FEdit.clear();
     FKeysLoaded = false;
     FKeyColumns.clear();
-    FUnreadable.clear();
-    FLossyCells.clear();
+    FInexact.clear();
+    FInexactChars.clear();
+    FAnyUnreadable = false;
 }
 
 TGetResult TOdbcQuery::GetRecord(TGetMode mode) { return MoveRowCursor(FCur, static_cast<int64_t>(FRowCount), mode); }
@@ -260,20 +287,12 @@ void TOdbcQuery::InternalGotoBookmark(const std::string& bookmark) {
 }
 
 bool TOdbcQuery::CellValue(size_t storeRow, int col, TVariant& value) const {
-    if (storeRow >= FStoreRows) {
-        value = FAdded.at(storeRow - FStoreRows).at(static_cast<size_t>(col));
-        return !value.IsNull();
-    }
-    if (!FChanged.empty()) {
-        auto it = FChanged.find(storeRow);
-        if (it != FChanged.end()) {
-            value = it->second.at(static_cast<size_t>(col));
-            return !value.IsNull();
-        }
-    }
     const TColumnStore& store = FColumns.at(static_cast<size_t>(col));
     if (store.IsNull(storeRow)) return false;
-    if (!FUnreadable.empty() && Unreadable(storeRow, col)) RaiseUnreadable();
+    if (FAnyUnreadable) {
+        const TInexactCell* x = InexactCell(storeRow, col);
+        if (x && x->Unreadable) RaiseUnreadable();
+    }
     // the value the stored text stands for; a text of another form is the value itself
     const std::string_view t = store.Bytes(storeRow);
     switch (FValueKinds[static_cast<size_t>(col)]) {
@@ -317,8 +336,9 @@ bool TOdbcQuery::GetFieldValue(const TField& field, TVariant& value) {
 }
 
 bool TOdbcQuery::ValueLossy(const TField& field) const {
-    if (FLossyCells.empty() || State() != dsBrowse || FCur < 0 || static_cast<size_t>(FCur) >= FRowCount) return false;
-    return LossyCell(StoreRow(FCur), field.Index());
+    if (FInexact.empty() || State() != dsBrowse || FCur < 0 || static_cast<size_t>(FCur) >= FRowCount) return false;
+    const TInexactCell* x = InexactCell(StoreRow(FCur), field.Index());
+    return x && !x->Unreadable;
 }
 
 bool TOdbcQuery::ReadRowValue(int Row, const TField& Field, TVariant& Value) {
@@ -339,7 +359,7 @@ bool TOdbcQuery::GetFieldText(const TField& field, std::string& text) {
 bool TOdbcQuery::GetFieldTextView(const TField& field, std::string_view& text, std::string& scratch) {
     text = std::string_view();
     if (!Active()) CheckActive();
-    if (State() != dsBrowse || FEdited) {
+    if (State() != dsBrowse) {
         // the base class's text, not TDataSet::GetFieldTextView: that one calls
         // our GetFieldText, which comes back here
         const bool has = TDataSet::GetFieldText(field, scratch);
@@ -348,16 +368,19 @@ bool TOdbcQuery::GetFieldTextView(const TField& field, std::string_view& text, s
     }
     if (FCur < 0 || static_cast<size_t>(FCur) >= FRowCount) return false;
     const TColumnStore& store = FColumns.at(static_cast<size_t>(field.Index()));
-    const size_t row = static_cast<size_t>(FCur);
+    const size_t row = StoreRow(FCur);
     if (store.IsNull(row)) return false;
-    if (!FUnreadable.empty() && Unreadable(row, field.Index())) RaiseUnreadable();
+    if (FAnyUnreadable) {
+        const TInexactCell* x = InexactCell(row, field.Index());
+        if (x && x->Unreadable) RaiseUnreadable();
+    }
     text = store.Bytes(row);  // where the store keeps it
     return true;
 }
 
 bool TOdbcQuery::IsFieldNull(const TField& field) {
     CheckActive();
-    if (State() != dsBrowse || FEdited) return TDataSet::IsFieldNull(field);
+    if (State() != dsBrowse) return TDataSet::IsFieldNull(field);
     if (FCur < 0 || static_cast<size_t>(FCur) >= FRowCount) return true;
-    return FColumns.at(static_cast<size_t>(field.Index())).IsNull(static_cast<size_t>(FCur));
+    return FColumns.at(static_cast<size_t>(field.Index())).IsNull(StoreRow(FCur));
 }

@@ -99,17 +99,24 @@ public:
 
     // A result of one table, whose columns the driver traces back to it, can be
     // edited: each post, insert and delete is written to that table at once,
-    // through the statement's connection (inside its open transaction, if
-    // any). A changed or deleted record is found again by the table's primary
-    // key and the original values of the changed columns, or, for a table
-    // without one, by the original values of all its columns; a change that
-    // would reach no record or more than one is refused and nothing is written.
-    // A value read with the substitute character (characters CP932 lacks)
-    // cannot find its record: without a key, or in a key column, the change
-    // is refused saying so; the key finds it whatever the other columns hold.
+    // through the statement's connection (inside its open transaction, or in
+    // one of its own that also holds the check of the record). A changed or
+    // deleted record is found again by the table's primary key (or a rowid
+    // the result selected), or, for a table without one, by all its values;
+    // it is read again first (locked, on PostgreSQL), and every column to be
+    // written (every column, for a delete) must still hold what was read.
+    // A change that would reach no record, several, or a record changed since
+    // it was read is refused and nothing is written. After a change the
+    // record is read back, so that it shows what the database holds (the key
+    // a new record was given, the form a value was stored in).
+    // A value that did not come through CP932 exactly cannot find its record:
+    // without a key, or in a key column, the change is refused saying so.
     bool CanModify() const override;
-    // A column that is not one of the table's (an expression) cannot be written.
+    // A column that is not one of the table's (an expression, a rowid) cannot be written.
     std::string FieldReadOnlyMessage(const TField& Field) const override;
+    // Besides: a value that did not come through exactly cannot be written
+    // back (its characters are named), nor can a record that cannot be found.
+    std::string CellReadOnlyMessage(int Row, const TField& Field) override;
     // The table edits are written to ("schema"."table", quoted); empty when
     // the result cannot be edited.
     const std::string& UpdateTable() const { return FUpdateTable; }
@@ -151,17 +158,26 @@ private:
     struct TFetch;
     void* Execute(TRun& run);        // returns the executed statement handle
     void Fetch(void* stmt);
-    // A value the driver gave in a made-up form that could not be read back
-    // (see TFetch): its text raises EConvertError.
-    bool Unreadable(size_t storeRow, int col) const;
+    // A value that did not come through exactly: text whose characters
+    // CP932 cannot hold were replaced, or a value the driver could only give
+    // in a made-up form (see TFetch), whose text raises EConvertError.
+    struct TInexactCell {
+        size_t Row;            // store row
+        int Col;
+        bool Unreadable;
+        bool More;             // characters besides those named
+        uint8_t Named;         // FInexactChars[CharsAt, CharsAt + Named): its first characters
+        uint32_t CharsAt;
+        uint64_t Hash;         // of the driver's bytes of the text
+    };
+    // The one answer to "did this value come through exactly": null when it did.
+    const TInexactCell* InexactCell(size_t storeRow, int col) const;
     [[noreturn]] void RaiseUnreadable() const;
+    void NoteUnreadable(size_t storeRow, size_t col);
     // Bytes (the API's text of the value at storeRow, col) did not come through exactly.
-    void NoteLossy(size_t storeRow, size_t col, std::string_view Bytes, bool Utf8) {
-        FLoss.Note(Bytes, Utf8);
-        FLossyCells.emplace_back(storeRow, static_cast<int>(col));
-    }
-    // The value as read holds the substitute character in place of characters CP932 lacks.
-    bool LossyCell(size_t storeRow, int col) const;
+    void NoteLossy(size_t storeRow, size_t col, std::string_view Bytes, bool Utf8);
+    // Why the value at storeRow, col cannot be written back; empty when it can.
+    std::string InexactRefusal(size_t storeRow, int col) const;
     void CheckConnected() const;
     // Editing: where the rows of the result stand once records were changed,
     // added or deleted (none of this exists for a result that was only read).
@@ -177,18 +193,41 @@ private:
     // SQLite: the labels of a statement prepared (not run) on the connection.
     std::vector<std::string> SqlitePreparedLabels(const std::string& Sql);
     void LoadKeyColumns();
-    // " WHERE ..." finding the record of the original values Old; the
-    // parameters' values are appended to Values (numbered on from those in it).
-    // A value of store row Row read with substitutes that the WHERE would
-    // need raises EDatabaseError (Action: what the change does, "更新").
-    std::string WhereOf(size_t Row, const std::vector<TVariant>& Old, const std::vector<bool>& Changed,
-                        std::vector<TVariant>& Values, const char* Action) const;
-    // Raises unless Where finds exactly one record; Action names the change.
-    void CheckOneRecord(const std::string& Where, const std::vector<TVariant>& Values, const char* Action);
-    // Runs a statement of an edit (a count when Query); a database error is
-    // raised with Failure as its first line.
-    int64_t RunChange(const std::string& Sql, const std::vector<TVariant>& Values, bool Query, const char* Failure);
-    int64_t RunChangeStatement(const std::string& Sql, const std::vector<TVariant>& Values, bool Query);
+    // Editing: how a record is found again, and read again.
+    struct TFound;
+    // Why the record at store row Row cannot be found again (a value it would
+    // be found by did not come through exactly); empty when it can be.
+    std::string IdentityRefusal(size_t Row, const char* Action);
+    // The record of store row Row, read again (locked on PostgreSQL) by its
+    // key or, without one, by its values: raises unless exactly one record
+    // holds it, or when a field of Check no longer holds what was read.
+    TFound FindRecord(size_t Row, const std::vector<bool>& Check, const char* Action);
+    // The select list that reads the fields back (columns of the table, a rowid).
+    std::string ReadBackList() const;
+    // A statement of an edit through the connection: its rows when it has any
+    // (a read, or a change that returns), else null with Affected set; a
+    // database error is raised with Failure as its first line.
+    std::unique_ptr<TOdbcQuery> RunEdit(const std::string& Sql, const std::vector<TVariant>& Values,
+                                        const char* Failure, int64_t* Affected = nullptr);
+    // The record of Where read back and kept as a new store row (its fields
+    // that are not read back as those of store row Old, when given); false
+    // when no single record is there.
+    bool KeepReadBack(const std::string& Where, const std::vector<TVariant>& Values, size_t Old, size_t& StoreRowAt);
+    // Values as a new store row, for a record that could not be read back.
+    size_t KeepValues(const std::vector<TVariant>& Values, size_t Old);
+    // Appends to field Col's store the value of From's store row FromRow,
+    // field FromCol (null for no row), as the store keeps it.
+    void AppendCell(int Col, const TOdbcQuery& From, size_t FromRow, int FromCol);
+    // Appends V to field Col's store in the text a fetch stores.
+    void KeepValue(int Col, const TVariant& V);
+    // The stored text of a value (empty for null).
+    void GetRowText(size_t StoreRowAt, int Col, std::string& Text) const;
+    // SQLite: the name of the rowid that no column of the table has taken; empty when none.
+    std::string RowIdAlias() const;
+    // Whether the value at store row Row, field Col is still the one in
+    // Now's row NowRow, field NowCol (compared as the two reads keep them).
+    enum TSame { Same, Differs, Unknown };
+    TSame SameValue(size_t Row, int Col, const TOdbcQuery& Now, size_t NowRow, int NowCol) const;
     std::string Quoted(const std::string& Name) const;
     void MaterialiseRowMap();
 
@@ -203,16 +242,15 @@ private:
     size_t FRowCount = 0;
     std::vector<TColumnStore> FColumns;
     std::vector<uint8_t> FValueKinds;      // per field: how its stored text reads back as a value
-    std::vector<std::pair<size_t, int>> FUnreadable;   // (store row, field), sorted
-    // (store row, field) of each value read with the substitute character, sorted
-    std::vector<std::pair<size_t, int>> FLossyCells;
+    std::vector<TInexactCell> FInexact;    // sorted by store row, then field
+    std::vector<uint32_t> FInexactChars;   // the characters they name
+    bool FAnyUnreadable = false;
     void* FFetchStmt = nullptr;
 
+    // Each record changed or added is read back into a new store row, so
+    // that every row shows what the database held when it was last read.
     size_t FStoreRows = 0;                 // rows held in FColumns
-    bool FEdited = false;                  // a record was changed, added or deleted
     std::vector<size_t> FRowMap;           // row -> store row; empty: the same number
-    std::unordered_map<size_t, std::vector<TVariant>> FChanged;   // store row -> its values after a post
-    std::vector<std::vector<TVariant>> FAdded;                    // store rows FStoreRows, FStoreRows + 1, ...
     std::vector<TVariant> FEdit;           // the record being edited or inserted
     int64_t FInsertAt = 0;
     std::string FUpdateTable;              // quoted; empty: not editable
@@ -221,5 +259,12 @@ private:
     std::vector<std::string> FBaseColumns; // per field; empty: not a column of the table
     std::string FQuote;                    // the driver's identifier quote
     bool FKeysLoaded = false;
-    std::vector<bool> FKeyColumns;         // per field: part of the primary key
+    std::vector<bool> FKeyColumns;         // per field: part of the primary key (or the rowid that stands for it)
+    int FRowIdField = -1;                  // SQLite: the field that is the rowid the result selected
+    std::string FRowIdName;                // its name there ("rowid", "oid", "_rowid_")
+    std::vector<std::string> FTableColumns;   // SQLite: the table's own columns
+    // What tells a record of a table without a key apart, with the type its
+    // value is compared as: PostgreSQL's tableoid and ctid (not in a view),
+    // SQLite's rowid; none: only its values, as far as they compare in SQL.
+    std::vector<std::pair<std::string, std::string>> FRowIdent;
 };

@@ -209,15 +209,18 @@ TEST_F(GridTest, MovingToAnotherRowPostsTheEditedRecord) {
     EXPECT_EQ(g->DataSet()->State(), dsBrowse);
     EXPECT_EQ(g->DataSet()->RecNo(), 3);
     EXPECT_EQ(static_cast<TMemDataSet*>(g->DataSet())->Row(0)[1].AsString(), "移動前");
-    // a value the field cannot take is refused, the record left as it was
+    // a value the field cannot take is refused, the record left as it was;
+    // the reason is said under the grid, as every refusal of the grid is
     std::vector<std::string> errors;
     {
         testutil::THookScope hooks;
         hooks.Set(app::SetExceptionHandler,
                   [&](const std::exception& e) { errors.push_back(static_cast<const Exception&>(e).Message); });
         EXPECT_FALSE(SetCell(*g, 2, 0, "abc"));
+        testutil::WaitFor([&] { return !ErrorLines(*g).empty(); });
     }
-    EXPECT_EQ(errors, Lines{"'abc' は有効な整数値ではありません"});
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(ErrorLines(*g), Lines{"'abc' は有効な整数値ではありません"});
     EXPECT_EQ(Cell(*g, 2, 0), "3");
 }
 

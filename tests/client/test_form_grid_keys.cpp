@@ -15,6 +15,8 @@
 #include "CP932.h"
 #include "CP932Qt.h"
 #include "DbTestUtil.h"
+#include "OdbcConnection.h"
+#include "OdbcTestUtil.h"
 #include "FileSystem.h"
 #include "QtTestApp.h"
 #include "StringList.h"
@@ -38,12 +40,9 @@ using dbtest::Db;
 using Lines = std::vector<std::string>;
 
 QString Q(const char* cp932) { return cp932::ToQString(cp932); }
-std::string MessageOf(const std::exception& e) {
-    auto* x = dynamic_cast<const Exception*>(&e);
-    return x ? x->Message : e.what();
-}
 
 struct GridKeysTest : ::testing::TestWithParam<Db>, testutil::WithApp {
+    std::string ConnString;
     TADODriver Driver;
     std::string Goods;   // a table like the demo's 商品
     int Flashes = 0;
@@ -53,8 +52,9 @@ struct GridKeysTest : ::testing::TestWithParam<Db>, testutil::WithApp {
         // a UDL file naming the database, as the demo's sample.udl does
         const std::string folder = testutil::TempFolder("gridkeys");
         const std::string udl = folder + "test.udl";
+        ConnString = dbtest::ConnFor(GetParam(), "gridkeys");
         const std::u16string text = cp932::ToUtf16("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n" +
-                                                   dbtest::ConnFor(GetParam(), "gridkeys") + "\r\n");
+                                                   ConnString + "\r\n");
         std::string bytes = "\xFF\xFE";
         bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
         ASSERT_TRUE(fs932::WriteFileAtomic(udl, bytes));
@@ -83,6 +83,12 @@ struct GridKeysTest : ::testing::TestWithParam<Db>, testutil::WithApp {
         std::string msg;
         Driver.Execute(nullptr, sql, TSQLKind::Query, ds, msg);
         return ds;
+    }
+    // The first value of a query's first record, as text.
+    std::string Value(const std::string& sql) { return Query(sql)->Fields(0).AsString(); }
+    // The SQL of the character of a code point.
+    std::string Chr(int code) const {
+        return std::string(GetParam() == Db::PostgreSQL ? "chr(" : "char(") + std::to_string(code) + ")";
     }
     // "番号:名前:単価:備考" lines of the table, by number
     std::string Table(const std::string& name = std::string()) {
@@ -455,26 +461,38 @@ TEST_P(GridKeysTest, TheValueBeingTypedIsTakenByPostAndByEveryActionThatEndsTheE
     EXPECT_EQ(Table(), "101:抹茶:165:-\n102:おにぎり 鮭:180:期間限定\n103:ノート Ａ４:240:罫線 7mm\n"
                        "104:表計算ソフト解説書:2980:第3版\n105:新商品:500:-\n");
 
-    // a value the column cannot take: Post is refused with the reason, the
-    // editor keeps the text to be mended, and nothing is written
-    std::vector<std::string> told;
-    testutil::THookScope hooks;
-    hooks.Set(app::SetExceptionHandler, [&](const std::exception& e) { told.push_back(MessageOf(e)); });
+    // a value the column cannot take (letters in a number, typed as the
+    // keyboard sends them): every way of ending the edit is refused with the
+    // reason under the grid, the editor keeps the text to be mended, and
+    // nothing is written
     const std::string before = Table();
     ClickCell(*g, 1, 1);
     TypeIntoGrid(*g, "鮭むすび");
     Key(CellEditor(*g), Qt::Key_Tab);
     CellEditor(*g)->selectAll();
-    Type(CellEditor(*g), QStringLiteral("高い"));
-    for (QAction* refused : {g->Action_Post, g->Action_Last}) {
-        told.clear();
-        Click(g->ToolBar1->widgetForAction(refused));
+    QTest::keyClicks(CellEditor(*g), "1x9");
+    const struct {
+        const char* Name;
+        std::function<void()> End;
+    } refusedBy[] = {
+        {"Post", [&] { Click(g->ToolBar1->widgetForAction(g->Action_Post)); }},
+        {"最後へ移動", [&] { Click(g->ToolBar1->widgetForAction(g->Action_Last)); }},
+        {"Return", [&] { Key(CellEditor(*g), Qt::Key_Return); }},
+        {"Tab", [&] { Key(CellEditor(*g), Qt::Key_Tab); }},
+        {"Down", [&] { Key(CellEditor(*g), Qt::Key_Down); }},
+        {"a click on another record", [&] { ClickCell(*g, 3, 0); }},
+    };
+    for (const auto& end : refusedBy) {
+        SCOPED_TRACE(end.Name);
+        ASSERT_NE(CellEditor(*g), nullptr);
+        end.End();
         Settle();
-        ASSERT_EQ(told.size(), 1u) << cp932::FromQString(refused->text());
-        EXPECT_NE(told[0].find("高い"), std::string::npos) << told[0];
-        ASSERT_NE(CellEditor(*g), nullptr) << cp932::FromQString(refused->text());
-        EXPECT_EQ(CellEditor(*g)->text(), Q("高い"));
+        ASSERT_NE(CellEditor(*g), nullptr);
+        EXPECT_EQ(CellEditor(*g)->text(), QStringLiteral("1x9"));
         EXPECT_EQ(g->DBGrid1->currentIndex(), g->Model()->index(1, 2));
+        ASSERT_FALSE(ErrorLines(*g).empty());
+        EXPECT_EQ(ErrorLines(*g).back(), "'1x9' は有効な整数値ではありません");
+        EXPECT_EQ(g->DataSet()->State(), dsEdit);
         EXPECT_EQ(Table(), before);
     }
     // mended, it is written
@@ -621,6 +639,227 @@ TEST_P(GridKeysTest, ARollbackShowsTheDatabasesValuesAgainInGridsThatPostedEdits
         EXPECT_EQ(Cell(edited, 2, 1), "ノート Ａ４");
         frame->ResultSeetManager->ClearActiveSheet();
     }
+}
+
+// A cell whose text did not come through CP932 exactly (shown with "?", or
+// with the look-alike it went in as) is never written back from what the grid
+// shows: typing into it is refused, naming the characters, while the
+// record's other cells are written and leave it as the database holds it. The
+// line that says what the result lost stays under the grid while it shows
+// those rows.
+TEST_P(GridKeysTest, ACellThatDidNotComeThroughExactlyIsNeverWrittenBack) {
+    const struct {
+        int Code;
+        const char* Shown;
+        const char* Named;
+    } cases[] = {{0xC9, "?tude", "U+00C9"}, {0x301C, "～tude", "U+301C→～"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Named);
+        const std::string text = Chr(c.Code) + " || 'tude'";
+        Run("UPDATE " + Goods + " SET 単価 = 180, 備考 = " + text + " WHERE 商品番号 = 102");
+        auto g = Open("SELECT * FROM " + Goods + " ORDER BY 1");
+        // the result's line (its words are the result pages')
+        const Lines lost = ErrorLines(*g);
+        ASSERT_EQ(lost.size(), 1u);
+        EXPECT_EQ(lost[0].rfind("結果の文字のうち、シフトJISで表せない 1 文字を", 0), 0u) << lost[0];
+        EXPECT_NE(lost[0].find(std::string(c.Named).substr(0, 6)), std::string::npos) << lost[0];
+        UpdateMode(*g);
+        EXPECT_EQ(ErrorLines(*g), lost);
+        EXPECT_EQ(Cell(*g, 1, 3), c.Shown);
+        const std::string refused = std::string("フィールド '備考' の値にはシフトJISで表せない文字（") + c.Named +
+                                    "）があり、表示している値はデータベースの値と異なるため、グリッドでは変更できません"
+                                    "（書き戻すと元の文字が失われます）。";
+        ClickCell(*g, 1, 3);
+        for (auto attempt : std::vector<std::function<void()>>{[&] { TypeIntoGrid(*g, " X"); },
+                                                               [&] { Key(g->DBGrid1, Qt::Key_F2); },
+                                                               [&] { DoubleClickCell(*g, 1, 3); }}) {
+            attempt();
+            EXPECT_EQ(CellEditor(*g), nullptr) << "no cell editor opens";
+            EXPECT_EQ(ErrorLines(*g), (Lines{lost[0], refused}));
+        }
+        EXPECT_EQ(g->DataSet()->State(), dsBrowse);
+        // the price of the same record
+        ClickCell(*g, 1, 2);
+        TypeIntoGrid(*g, "190");
+        Click(g->ToolBar1->widgetForAction(g->Action_Post));
+        Settle();
+        EXPECT_EQ(g->DataSet()->State(), dsBrowse);
+        EXPECT_EQ(Value("SELECT count(*) FROM " + Goods + " WHERE 商品番号 = 102 AND 単価 = 190 AND 備考 = " + text), "1");
+        EXPECT_EQ(Cell(*g, 1, 3), c.Shown);
+        EXPECT_EQ(ErrorLines(*g), lost) << "said while the rows are shown";
+    }
+}
+
+// Two records whose keys show alike ("A?B" for A, a character CP932 lacks,
+// and B; "A～B" for A〜B and A～B): a change of one that did not come through
+// exactly would reach the other, or none. It is refused, saying why, and no
+// record changes; a key that did come through finds its own record.
+TEST_P(GridKeysTest, ARecordWhoseKeyDidNotComeThroughExactlyIsNotChanged) {
+    const std::string table = "bf_" + dbtest::UniqueName("k");
+    Run("CREATE TABLE " + table + " (k VARCHAR(10) PRIMARY KEY, v INTEGER)");
+    const struct {
+        int First, Second;
+        const char* Named;
+        bool SecondExact;
+    } keys[] = {{0xC9, 0xCA, "U+00C9", false},        {0x1F600, 0x1F601, "U+1F600", false},
+                {0xD55C, 0xD55D, "U+D55C", false},    {0x301C, 0xFF5E, "U+301C→～", true},
+                {0x2212, 0xFF0D, "U+2212→－", true}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.Named);
+        Run("DELETE FROM " + table);
+        Run("INSERT INTO " + table + " VALUES ('A' || " + Chr(k.First) + " || 'B', 1)");
+        Run("INSERT INTO " + table + " VALUES ('A' || " + Chr(k.Second) + " || 'B', 1)");
+        auto g = Open("SELECT k, v FROM " + table + " ORDER BY k");
+        ASSERT_EQ(Cell(*g, 0, 0), Cell(*g, 1, 0));
+        UpdateMode(*g);
+        ClickCell(*g, 0, 1);
+        TypeIntoGrid(*g, "100");
+        EXPECT_EQ(CellEditor(*g), nullptr);
+        const std::string why = std::string("の値にシフトJISで表せない文字（") + k.Named +
+                                "）があり、表示している値はデータベースの値と異なるため、キーの値で行を探せません。何も書き込んでいません。";
+        ASSERT_FALSE(ErrorLines(*g).empty());
+        EXPECT_EQ(ErrorLines(*g).back(), "更新する行を特定できません。列 'k' " + why);
+        Key(g->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(ErrorLines(*g).back(), "削除する行を特定できません。列 'k' " + why);
+        EXPECT_EQ(g->Model()->rowCount(), 2);
+        EXPECT_EQ(Value("SELECT count(*) FROM " + table + " WHERE v = 1"), "2");
+        if (!k.SecondExact) continue;
+        ClickCell(*g, 1, 1);
+        TypeIntoGrid(*g, "200");
+        Click(g->ToolBar1->widgetForAction(g->Action_Post));
+        Settle();
+        EXPECT_EQ(g->DataSet()->State(), dsBrowse);
+        EXPECT_EQ(Value("SELECT count(*) FROM " + table + " WHERE v = 200 AND k = 'A' || " + Chr(k.Second) + " || 'B'"), "1");
+        EXPECT_EQ(Value("SELECT count(*) FROM " + table + " WHERE v = 1 AND k = 'A' || " + Chr(k.First) + " || 'B'"), "1");
+    }
+    Run("DROP TABLE " + table);
+}
+
+// What is typed is what is stored, and the record then shows what the
+// database holds: a cell emptied holds an empty text (not NULL), a date goes
+// in the form the database writes dates in, a number shows in its column's
+// form, and a new record whose key was left to the database shows the key it
+// was given, by which the next change finds it. A rowid the result selects
+// (SQLite) cannot be changed, and finds its record among records alike.
+TEST_P(GridKeysTest, WhatIsTypedIsStoredAndTheRecordShowsWhatTheDatabaseHolds) {
+    const bool pg = GetParam() == Db::PostgreSQL;
+    const std::string table = "予定_" + dbtest::UniqueName("p");
+    Run("CREATE TABLE " + table + " (番号 " + (pg ? "SERIAL" : "INTEGER") +
+        " PRIMARY KEY, 日時 TIMESTAMP, 金額 NUMERIC(12,2), 件名 VARCHAR(20))");
+    Run("INSERT INTO " + table + " (日時, 金額, 件名) VALUES ('2021-01-01 00:00:00', 100, '会議')");
+    auto g = Open("SELECT * FROM " + table + " ORDER BY 1");
+    UpdateMode(*g);
+    auto post = [&] {
+        Click(g->ToolBar1->widgetForAction(g->Action_Post));
+        Settle();
+        EXPECT_EQ(g->DataSet()->State(), dsBrowse);
+    };
+    // the subject emptied: BackSpace over its text
+    ClickCell(*g, 0, 3);
+    Key(g->DBGrid1, Qt::Key_F2);
+    ASSERT_NE(CellEditor(*g), nullptr);
+    for (int i = 0; i < 2; ++i) Key(CellEditor(*g), Qt::Key_Backspace);
+    EXPECT_TRUE(CellEditor(*g)->text().isEmpty());
+    Key(CellEditor(*g), Qt::Key_Return);
+    post();
+    EXPECT_EQ(Value("SELECT count(*) FROM " + table + " WHERE 番号 = 1 AND 件名 = ''"), "1");
+    EXPECT_EQ(Cell(*g, 0, 3), "");
+    // a date and time, and an amount
+    ClickCell(*g, 0, 1);
+    TypeIntoGrid(*g, "2021/01/05 10:30:00");
+    Key(CellEditor(*g), Qt::Key_Tab);
+    TypeIntoGrid(*g, "210");
+    post();
+    EXPECT_EQ(Value("SELECT count(*) FROM " + table + " WHERE 日時 = '2021-01-05 10:30:00' AND 金額 = 210"), "1");
+    EXPECT_EQ(Cell(*g, 0, 1), "2021/01/05 10:30:00");
+    EXPECT_EQ(Cell(*g, 0, 2), pg ? "210.00" : "210");
+    // a new record, its key left empty
+    Key(g->DBGrid1, Qt::Key_Insert);
+    ClickCell(*g, 1, 3);
+    TypeIntoGrid(*g, "新規");
+    post();
+    EXPECT_EQ(Cell(*g, 1, 0), "2");
+    ClickCell(*g, 1, 3);
+    TypeIntoGrid(*g, "新規の件");
+    post();
+    EXPECT_TRUE(ErrorLines(*g).empty()) << ErrorLines(*g).front();
+    EXPECT_EQ(Value("SELECT 件名 FROM " + table + " WHERE 番号 = 2"), "新規の件");
+    g.reset();
+    Run("DROP TABLE " + table);
+    if (pg) return;
+    // SQLite: records alike but for the rowid the result selects, which tells them apart
+    const std::string loose = "控え_" + dbtest::UniqueName("n");
+    Run("CREATE TABLE " + loose + " (件名 VARCHAR(20), 金額 INTEGER)");
+    Run("INSERT INTO " + loose + " VALUES ('同じ', 1)");
+    Run("INSERT INTO " + loose + " VALUES ('同じ', 1)");
+    g = Open("SELECT rowid, * FROM " + loose + " ORDER BY rowid");
+    UpdateMode(*g);
+    ClickCell(*g, 1, 0);
+    TypeIntoGrid(*g, "5");
+    EXPECT_EQ(CellEditor(*g), nullptr);
+    EXPECT_EQ(ErrorLines(*g), Lines{"フィールド 'rowid' は行の番号（rowid）のため変更できません"});
+    ClickCell(*g, 1, 2);
+    TypeIntoGrid(*g, "2");
+    post();
+    EXPECT_EQ(Value("SELECT group_concat(rowid || ':' || 金額, ',') FROM " + loose), "1:1,2:2");
+    g.reset();
+    Run("DROP TABLE " + loose);
+}
+
+// Another session's change to a number or a date of a record (or any of its
+// values, for a delete) since the grid read it is never written over: Post and
+// Ctrl+Delete are refused, saying which column changed, and the other change
+// stays; read again, the same edit goes in.
+TEST_P(GridKeysTest, AnotherSessionsChangeIsNeverWrittenOver) {
+    const std::string table = "口座_" + dbtest::UniqueName("a");
+    Run("CREATE TABLE " + table + " (番号 INTEGER PRIMARY KEY, 残高 NUMERIC(12,2), 更新日 DATE, 名義 VARCHAR(20))");
+    Run("INSERT INTO " + table + " VALUES (1, 100.00, '2021-01-01', '山田')");
+    Run("INSERT INTO " + table + " VALUES (2, 200.00, '2021-01-01', '佐藤')");
+    TOdbcConnection other;
+    other.SetConnectionString(ConnString);
+    other.Open();
+    const struct {
+        int Col;
+        const char* Name;
+        const char* Theirs;
+        const char* Typed;
+        const char* Written;   // a condition the typed value meets in the table
+    } cases[] = {
+        {1, "残高", "250.00", "210", "残高 = 210"},
+        {2, "更新日", "'2021-02-01'", "2021/03/01", "更新日 = '2021-03-01'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto g = Open("SELECT * FROM " + table + " ORDER BY 1");
+        UpdateMode(*g);
+        odbctest::Exec(other, "UPDATE " + table + " SET " + c.Name + " = " + c.Theirs + " WHERE 番号 = 2");
+        ClickCell(*g, 1, c.Col);
+        TypeIntoGrid(*g, c.Typed);
+        Click(g->ToolBar1->widgetForAction(g->Action_Post));
+        Settle();
+        ASSERT_FALSE(ErrorLines(*g).empty());
+        EXPECT_EQ(ErrorLines(*g).back(), std::string("更新する行は、読み込んだ後に変更されています（列 '") + c.Name +
+                                             "' の値が読み込んだ値と異なります）。何も書き込んでいません。");
+        EXPECT_EQ(g->DataSet()->State(), dsEdit);
+        EXPECT_EQ(Value("SELECT count(*) FROM " + table + " WHERE 番号 = 2 AND " + c.Name + " = " + c.Theirs), "1");
+        // read again: written
+        Key(g->DBGrid1, Qt::Key_Escape);
+        Click(g->ToolBar1->widgetForAction(g->Action_Refresh));
+        UpdateMode(*g);
+        ClickCell(*g, 1, c.Col);
+        TypeIntoGrid(*g, c.Typed);
+        Click(g->ToolBar1->widgetForAction(g->Action_Post));
+        Settle();
+        EXPECT_EQ(Value("SELECT count(*) FROM " + table + " WHERE 番号 = 2 AND " + c.Written), "1");
+        // a delete after another change
+        odbctest::Exec(other, "UPDATE " + table + " SET " + c.Name + " = " + c.Theirs + " WHERE 番号 = 2");
+        ClickCell(*g, 1, 0);
+        Key(g->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(ErrorLines(*g).back(), std::string("削除する行は、読み込んだ後に変更されています（列 '") + c.Name +
+                                             "' の値が読み込んだ値と異なります）。何も書き込んでいません。");
+        EXPECT_EQ(Value("SELECT count(*) FROM " + table), "2");
+    }
+    Run("DROP TABLE " + table);
 }
 
 }  // namespace

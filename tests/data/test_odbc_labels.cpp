@@ -268,7 +268,8 @@ TEST_P(OdbcLabelTest, EachFieldIsWrittenToTheColumnItStandsForOrRefused) {
 
 // Beside the table's own columns a subquery's column (of another table)
 // stays read-only and the others can be changed; on SQLite the same holds for
-// "rowid" beside "*" (the table's key is among the columns "*" stands for).
+// "rowid" beside "*" (the table's key is among the columns "*" stands for),
+// which is refused as the rowid it is, though SQLite labels it after the key.
 TEST_P(OdbcLabelTest, AComputedColumnBesideTheTablesOwnIsReadOnly) {
     Exec(With("create table $G (商品番号 integer primary key, 商品名 varchar(40) not null, 単価 integer not null)"));
     Exec(With("insert into $G values (101, '緑茶', 150)"));
@@ -293,7 +294,9 @@ TEST_P(OdbcLabelTest, AComputedColumnBesideTheTablesOwnIsReadOnly) {
             q->FieldByName(computed).SetAsString("7");
             FAIL() << "the computed field was changed";
         } catch (const EDatabaseError& e) {
-            EXPECT_EQ(e.Message, "フィールド '" + computed + "' は表の列ではないため変更できません");
+            // the rowid is no column of the table, but it is not the table's column it is named after either
+            EXPECT_EQ(e.Message, c.Computed.empty() ? "フィールド '" + computed + "' は行の番号（rowid）のため変更できません"
+                                                    : "フィールド '" + computed + "' は表の列ではないため変更できません");
         }
         q->FieldByName("name").SetAsString("いちの新値");
         q->Post();

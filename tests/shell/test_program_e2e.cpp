@@ -128,6 +128,36 @@ TEST_P(ProgramE2E, AScriptOfCommandsAndSQLExportsItsResultAndExits) {
     EXPECT_TRUE(fs932::FileExists(dir + "Zintavor.Environment"));
 }
 
+// A file parameter of an empty file is an empty value, not NULL (which
+// PostgreSQL would refuse); a file of bytes is those bytes.
+TEST_P(ProgramE2E, AnEmptyFileParameterIsAnEmptyValue) {
+    const Db db = GetParam();
+    if (db == Db::PostgreSQL) DBTEST_REQUIRE_PG();
+    const bool pg = db == Db::PostgreSQL;
+    const std::string dir = programrun::ProgramFolder(pg ? "e2e-emptyfile-pg" : "e2e-emptyfile-sqlite");
+    ASSERT_FALSE(dir.empty());
+    const std::string conn = pg ? dbtest::PgConn() : "DRIVER=SQLite3;Database=" + dir + "files.sqlite";
+    ASSERT_TRUE(fs932::WriteFileAtomic(dir + "db.udl", UdlBytes(conn)));
+    ASSERT_TRUE(fs932::WriteFileAtomic(dir + "empty.dat", ""));
+    ASSERT_TRUE(fs932::WriteFileAtomic(dir + "two.dat", "ab"));
+    const std::string script =
+        "#Connect UDL:" + dir + "db.udl;\r\n" + (pg ? "CREATE TEMP TABLE" : "CREATE TABLE") + " f (id INTEGER, b " +
+        (pg ? "BYTEA" : "BLOB") + ");\r\n"
+        "INSERT INTO f VALUES (1, <?FILE:" + dir + "empty.dat?>);\r\n"
+        "INSERT INTO f VALUES (2, <?FILE:" + dir + "two.dat?>);\r\n"
+        "#Erase;\r\n#SQLResultEchoOff;\r\n"
+        "SELECT id, CASE WHEN b IS NULL THEN 'NULL' ELSE 'bytes ' || length(b) END AS held FROM f ORDER BY id;\r\n"
+        "#SaveToFile " + dir + "out.txt;\r\n#Exit;\r\n";
+    ASSERT_TRUE(fs932::WriteFileAtomic(dir + "run.sql", script));
+    const TRun run = programrun::Run(dir, ScriptArg(dir + "run.sql"));
+    ASSERT_TRUE(run.Finished) << run.Errors;
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+    const std::string out = FileBytes(dir + "out.txt");
+    EXPECT_NE(out.find("1 bytes 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("2 bytes 2"), std::string::npos) << out;
+    EXPECT_EQ(out.find("NULL"), std::string::npos) << out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, ProgramE2E, ::testing::Values(Db::SQLite, Db::PostgreSQL), dbtest::DbName);
 
 // SQLite keeps any text in a column declared DATE, DATETIME or TIME: the
