@@ -252,8 +252,15 @@ void TOdbcConnection::Open() {
     FGetDataBound = (gd & SQL_GD_BOUND) != 0;
     FBlockFetch = FGetDataBound && (gd & SQL_GD_BLOCK) && (pos & SQL_POS_POSITION);
 
-    FPostgreSql = library.find("psqlodbc") != std::string::npos;
-    FSqlite = library.find("sqlite3odbc") != std::string::npos;
+    // what the driver says it is connected to, whatever its file is called
+    std::string dbms(512, '\0');
+    SQLSMALLINT dbmsLen = 0;
+    r = utf8 ? SQLGetInfo(dbc, SQL_DBMS_NAME, &dbms[0], static_cast<SQLSMALLINT>(dbms.size() - 2), &dbmsLen)
+             : SQLGetInfoW(dbc, SQL_DBMS_NAME, &dbms[0], static_cast<SQLSMALLINT>(dbms.size() - 2), &dbmsLen);
+    dbms.resize(SQL_SUCCEEDED(r) ? std::min(static_cast<size_t>(std::max<SQLSMALLINT>(dbmsLen, 0)), dbms.size() - 2) : 0);
+    const std::string dbmsName = odbc::FromApiText(dbms, utf8);
+    FPostgreSql = sys::SameText(dbmsName, "PostgreSQL") || library.find("psqlodbc") != std::string::npos;
+    FSqlite = sys::SameText(dbmsName, "SQLite") || library.find("sqlite3odbc") != std::string::npos;
     FSqliteNames = false;
     if (sqliteNames) {
         // LongNames=1 turned SQLite's full names on ("table.column"); back to the short ones

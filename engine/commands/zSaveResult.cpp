@@ -80,6 +80,54 @@ bool ChooseFileName(TCommand& Cmd, const char* Title, const char* Ext, const cha
     return true;
 }
 
+// True when comma text Line ends inside a quoted item (read as
+// SetDelimitedText reads it), Open telling whether it begins inside one.
+bool EndsInsideQuotes(std::string_view Line, bool Open) {
+    const size_t n = Line.size();
+    size_t p = 0;
+    auto quoted = [&] {
+        // p stands after the opening quote: to after the closing one
+        while (p < n) {
+            const size_t len = cp932::IsLeadByte(Line[p]) && p + 1 < n ? 2 : 1;
+            if (len == 1 && Line[p] == '"') {
+                if (p + 1 < n && Line[p + 1] == '"') {
+                    p += 2;
+                    continue;
+                }
+                ++p;
+                return true;
+            }
+            p += len;
+        }
+        return false;
+    };
+    if (Open && !quoted()) return true;
+    auto blank = [&](size_t at) { return static_cast<unsigned char>(Line[at]) <= 0x20; };
+    while (p < n) {
+        while (p < n && blank(p)) ++p;
+        if (p >= n) break;
+        if (Line[p] == '"') {
+            ++p;
+            if (!quoted()) return true;
+        } else {
+            // an item without quotes ends at a blank or the comma; a quote in it is its own
+            while (p < n && !blank(p) && Line[p] != ',') p += cp932::IsLeadByte(Line[p]) && p + 1 < n ? 2 : 1;
+        }
+        while (p < n && blank(p)) ++p;
+        if (p < n && Line[p] == ',') ++p;
+    }
+    return false;
+}
+
+// The last line of the record that begins at line First: First itself,
+// unless a quoted item opened on it closes on a later line.
+int RecordEnd(const TStringList& Lines, int First) {
+    if (!EndsInsideQuotes(Lines[First], false)) return First;
+    for (int k = First + 1; k < Lines.Count(); ++k)
+        if (!EndsInsideQuotes(Lines[k], true)) return k;
+    return First;   // never closed: the line alone, as it always was
+}
+
 }  // namespace
 
 bool TSaveResultDialog::Execute() { return Chooser ? Chooser(*this) : ShowFileDialog(*this); }
@@ -130,9 +178,15 @@ void TzSaveToFileXLS::Execute() {
     const TStringList lines = Host->GetResultConsole().GetLines();
     TWriteBiff writer(name, lines.Count(), TWriteBiff::MaxCols);
     TStringList values;  // comma text: Delimiter ',' and QuoteChar '"', kept between lines
-    for (int i = 0; i < lines.Count(); ++i) {
-        values.SetDelimitedText(lines[i]);  // an empty line gives no cell
-        writer.WriteRow(i, values);
+    std::string record;
+    for (int i = 0, row = 0; i < lines.Count(); ++i, ++row) {
+        // a quoted item holding line breaks goes on over the lines up to its closing quote
+        const int last = RecordEnd(lines, i);
+        record = lines[i];
+        for (++i; i <= last; ++i) record.append("\r\n").append(lines[i]);
+        --i;
+        values.SetDelimitedText(record);  // an empty line gives no cell
+        writer.WriteRow(row, values);
     }
     writer.SaveToFile();
 }

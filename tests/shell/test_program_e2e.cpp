@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -28,6 +29,7 @@
 #include "KZNTreeViewFormatMerge.h"
 #include "FileSystem.h"
 #include "MainTestUtil.h"
+#include "OdbcConnection.h"
 #include "ProgramRunner.h"
 #include "SysUtils.h"
 #include "TestUtil.h"
@@ -528,6 +530,62 @@ TEST(ProgramE2E, CopyThroughTheConnectionEndsAtOnceWithTheReason) {
             at += s.size();
         }
         EXPECT_EQ(out.find("切断"), std::string::npos) << cp932::ToUtf8(out);
+    }
+}
+
+// The copy check reads a byte CP932 takes for a lone lead byte as the text
+// sent to the server does (a script saved as UTF-8: '円' ends in 0x86, just
+// before the quote), and knows PostgreSQL by what the driver says it is
+// connected to, not by the name of the driver's file.
+TEST(ProgramE2E, CopyIsRefusedWhateverTheBytesBeforeAQuoteAndTheDriversFileName) {
+    DBTEST_REQUIRE_PG();
+    const std::string refused = "COPY ... FROM STDIN / TO STDOUT のように、データを接続を通して直接やり取りする文は"
+                                "この接続では実行できません。文は実行していません。";
+    // the driver of the tests' connection, under another name
+    std::string lib = odbc::DriverLibrary(dbtest::PgConn());
+    ASSERT_FALSE(lib.empty());
+    if (lib.find('/') == std::string::npos) {
+        Dl_info info{};
+        void* dm = dlsym(RTLD_DEFAULT, "SQLAllocHandle");
+        ASSERT_TRUE(dm && dladdr(dm, &info) && info.dli_fname);
+        const std::string dmPath(info.dli_fname);
+        lib = dmPath.substr(0, dmPath.rfind('/') + 1) + "odbc/" + lib;
+    }
+    std::string renamed = dbtest::PgConn();
+    const size_t from = renamed.find('{'), to = renamed.find('}');
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << renamed;
+    struct Case {
+        const char* Name;
+        bool Renamed;
+        std::string Copy;
+    };
+    const std::vector<Case> cases = {
+        {"utf8-script", false, "COPY (SELECT '\xE5\x86\x86') TO STDOUT;\r\n"},
+        {"utf8-name", false, "SELECT 1 AS \xE5\x86\x86; COPY (SELECT 1) TO STDOUT\r\n/\r\n"},
+        {"renamed-driver", true, "COPY (SELECT 1) TO STDOUT;\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string dir = programrun::ProgramFolder(std::string("e2e-copycheck-") + c.Name);
+        ASSERT_FALSE(dir.empty());
+        std::string conn = dbtest::PgConn();
+        if (c.Renamed) {
+            ASSERT_EQ(symlink(lib.c_str(), (dir + "pgdrv.so").c_str()), 0) << lib;
+            conn = conn.substr(0, from) + dir + "pgdrv.so" + conn.substr(to + 1);
+        }
+        ASSERT_TRUE(fs932::WriteFileAtomic(dir + "db.udl", UdlBytes(conn)));
+        ASSERT_TRUE(fs932::WriteFileAtomic(dir + "Zintavor.Environment",
+                                           "[CLOSETIMEESAVE]\r\nERRORTIMESTOPTOGGLE_STATE=0\r\n"));
+        const bool slash = c.Copy.find("\r\n/\r\n") != std::string::npos;
+        const std::string end = slash ? "\r\n/\r\n" : ";\r\n";
+        const std::string script = (slash ? "/\r\n" : "") + std::string("#Connect UDL:db.udl") + end + c.Copy +
+                                   "SELECT 2 AS after_the_copy" + end + "#SaveToFile " + dir + "out.txt" + end;
+        ASSERT_TRUE(fs932::WriteFileAtomic(dir + "run.sql", script));
+        const TRun run = programrun::Run(dir, ScriptArg(dir + "run.sql"), 30);
+        ASSERT_TRUE(run.Finished) << "the program did not end:\n" << run.Errors;
+        EXPECT_EQ(run.ExitCode, 1) << run.Errors;
+        EXPECT_NE(cp932::FromUtf8(run.Errors).find(refused), std::string::npos) << run.Errors;
+        EXPECT_NE(FileBytes(dir + "out.txt").find("after_the_copy"), std::string::npos);
     }
 }
 
