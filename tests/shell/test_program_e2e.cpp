@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <string>
@@ -158,6 +159,53 @@ TEST_P(ProgramE2E, AnEmptyFileParameterIsAnEmptyValue) {
     EXPECT_NE(out.find("1 bytes 0"), std::string::npos) << out;
     EXPECT_NE(out.find("2 bytes 2"), std::string::npos) << out;
     EXPECT_EQ(out.find("NULL"), std::string::npos) << out;
+}
+
+// Values as the database holds them, through the program: a number with
+// every digit, bytes as their hex digits and a text in a BLOB column as the
+// text; in the comma-separated layout a value holding a line break is one
+// quoted item, saved so that the record reads back whole, and the worksheet
+// made from that text holds the whole value in one cell.
+TEST_P(ProgramE2E, ValuesAreSavedAsTheDatabaseHoldsThem) {
+    const Db db = GetParam();
+    if (db == Db::PostgreSQL) DBTEST_REQUIRE_PG();
+    const bool pg = db == Db::PostgreSQL;
+    const std::string dir = programrun::ProgramFolder(pg ? "e2e-values-pg" : "e2e-values-sqlite");
+    ASSERT_FALSE(dir.empty());
+    const std::string conn = pg ? dbtest::PgConn() : "DRIVER=SQLite3;Database=" + dir + "values.sqlite";
+    ASSERT_TRUE(fs932::WriteFileAtomic(dir + "db.udl", UdlBytes(conn)));
+    const std::string lf = pg ? "chr(10)" : "char(10)";
+    const std::string script =
+        "#Connect UDL:db.udl;\r\n" + std::string(pg ? "CREATE TEMP TABLE" : "CREATE TABLE") +
+        " 数値 (n INTEGER, a NUMERIC, b NUMERIC(20), m " + (pg ? "BYTEA" : "BLOB") + ");\r\n"
+        "INSERT INTO 数値 VALUES (1, 9007199254740993, -9223372036854775808, " + (pg ? "'\\x0102'" : "x'0102'") + ");\r\n"
+        "INSERT INTO 数値 VALUES (2, 1.5, 2, " + (pg ? "NULL" : "'txt'") + ");\r\n"
+        "#Erase;\r\n#SQLResultEchoOff;\r\n"
+        "SELECT n, a, b, m FROM 数値 ORDER BY n;\r\n"
+        "#SaveToFile numbers.txt;\r\n"
+        "#Erase;\r\n#SDF;\r\n#SQLResultEchoOff;\r\n"
+        "SELECT 'a\"b' AS p, 'x,y' AS q, 'l1' || " + lf + " || 'l2' AS r, 'z' AS s;\r\n"
+        "#SaveToFile lines.txt;\r\n"
+        "#SaveToFileXLS lines.xls;\r\n"
+        "#Exit;\r\n";
+    ASSERT_TRUE(fs932::WriteFileAtomic(dir + "run.sql", script));
+    const TRun run = programrun::Run(dir, ScriptArg(dir + "run.sql"));
+    ASSERT_TRUE(run.Finished) << run.Errors;
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+    const std::string numbers = FileBytes(dir + "numbers.txt");
+    for (const char* shown : {" 9007199254740993 ", " -9223372036854775808 ", " 0102", " 1.5 ", " 2 "})
+        EXPECT_NE(numbers.find(shown), std::string::npos) << shown << "\n" << cp932::ToUtf8(numbers);
+    // a BLOB column of SQLite holding a text shows the text (PostgreSQL's bytea holds only bytes)
+    if (!pg) EXPECT_NE(numbers.find(" txt"), std::string::npos) << cp932::ToUtf8(numbers);
+    EXPECT_EQ(numbers.find("E15"), std::string::npos) << cp932::ToUtf8(numbers);
+    const std::string lines = FileBytes(dir + "lines.txt");
+    EXPECT_NE(lines.find("\r\np,q,r,s\r\n\"a\"\"b\",\"x,y\",\"l1\r\nl2\",z\r\n"), std::string::npos)
+        << testutil::Hex(lines) << "\n" << lines;
+    using bifftest::Cell;
+    const std::vector<Cell> cells = bifftest::Labels(FileBytes(dir + "lines.xls"));
+    const std::vector<Cell> record = {{2, 0, "a\"b"}, {2, 1, "x,y"}, {2, 2, "l1\r\nl2"}, {2, 3, "z"}};
+    for (const Cell& c : record) EXPECT_NE(std::find(cells.begin(), cells.end(), c), cells.end()) << c.Text;
+    for (const Cell& c : cells) EXPECT_NE(c.Text, "l2");
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ProgramE2E, ::testing::Values(Db::SQLite, Db::PostgreSQL), dbtest::DbName);
