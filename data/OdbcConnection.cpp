@@ -253,14 +253,18 @@ void TOdbcConnection::Open() {
     FBlockFetch = FGetDataBound && (gd & SQL_GD_BLOCK) && (pos & SQL_POS_POSITION);
 
     // what the driver says it is connected to, whatever its file is called
-    std::string dbms(512, '\0');
-    SQLSMALLINT dbmsLen = 0;
-    r = utf8 ? SQLGetInfo(dbc, SQL_DBMS_NAME, &dbms[0], static_cast<SQLSMALLINT>(dbms.size() - 2), &dbmsLen)
-             : SQLGetInfoW(dbc, SQL_DBMS_NAME, &dbms[0], static_cast<SQLSMALLINT>(dbms.size() - 2), &dbmsLen);
-    dbms.resize(SQL_SUCCEEDED(r) ? std::min(static_cast<size_t>(std::max<SQLSMALLINT>(dbmsLen, 0)), dbms.size() - 2) : 0);
-    const std::string dbmsName = odbc::FromApiText(dbms, utf8);
-    FPostgreSql = sys::SameText(dbmsName, "PostgreSQL") || library.find("psqlodbc") != std::string::npos;
-    FSqlite = sys::SameText(dbmsName, "SQLite") || library.find("sqlite3odbc") != std::string::npos;
+    auto info = [&](SQLUSMALLINT what) {
+        std::string buf(512, '\0');
+        SQLSMALLINT len = 0;
+        const SQLRETURN got = utf8 ? SQLGetInfo(dbc, what, &buf[0], static_cast<SQLSMALLINT>(buf.size() - 2), &len)
+                                   : SQLGetInfoW(dbc, what, &buf[0], static_cast<SQLSMALLINT>(buf.size() - 2), &len);
+        buf.resize(SQL_SUCCEEDED(got) ? std::min(static_cast<size_t>(std::max<SQLSMALLINT>(len, 0)), buf.size() - 2) : 0);
+        return odbc::FromApiText(buf, utf8);
+    };
+    const std::string dbms = info(SQL_DBMS_NAME);
+    FPostgreSql = sys::SameText(dbms, "PostgreSQL") || library.find("psqlodbc") != std::string::npos;
+    FSqlite = (sys::SameText(dbms, "SQLite") && info(SQL_DBMS_VER).compare(0, 2, "3.") == 0) ||
+              library.find("sqlite3odbc") != std::string::npos;
     FSqliteNames = false;
     if (sqliteNames) {
         // LongNames=1 turned SQLite's full names on ("table.column"); back to the short ones
