@@ -8,6 +8,16 @@ namespace {
 std::string ValueText(const TField& Field, const TVariant& V) {
     if (V.IsDateTime()) return dbtext::DateTimeToStr(V.AsDateTime(), Field.DataType());
     if (V.IsFloat()) return dbtext::FloatToStr(V.AsFloat());
+    if (V.IsBytes()) {
+        // bytes in the one form the result text shows them in: hexadecimal digits
+        static const char digits[] = "0123456789ABCDEF";
+        std::string hex;
+        for (unsigned char c : std::get<TBytes>(V.V).Data) {
+            hex.push_back(digits[c >> 4]);
+            hex.push_back(digits[c & 15]);
+        }
+        return hex;
+    }
     return V.AsString();
 }
 
@@ -135,7 +145,8 @@ std::string TDataSetGridModel::EditRefusal(int Row, int Col) const {
         auto* x = dynamic_cast<const Exception*>(&e);
         return x ? x->Message : std::string(e.what());
     }
-    if (refused.empty() && ShownAsBlob(field))
+    // bytes are shown as hexadecimal digits: what is typed would be written as other bytes
+    if (refused.empty() && (ShownAsBlob(field) || field.IsBinary()))
         refused = "フィールド '" + field.FieldName() + "' はバイナリ値のため、グリッドでは変更できません";
     return refused;
 }

@@ -411,11 +411,40 @@ std::string TResultSetCSVStrings::GetHeaderLine() const {
     return names.CommaText();
 }
 
+namespace {
+// The text a comma-separated item holding a line break is written with: the
+// value as the dataset holds it (TABs replaced as the settings say), so that
+// its line breaks, a last one too, are kept inside the quotes. False for a
+// value that has none, or that is shown as a hex dump or as the conversion
+// error text.
+bool HeldTextWithBreaks(TField& F, const TReadableEnvData& Env, std::string& Out) {
+    std::string_view text;
+    try {
+        if (!F.DataSet()->GetFieldTextView(F, text, Out)) return false;
+    } catch (...) {
+        return false;
+    }
+    if (text.find_first_of("\r\n") == std::string_view::npos || IsBinaryKind(F)) return false;
+    if (text.data() != Out.data()) Out.assign(text.begin(), text.end());
+    if (Env.TabReplace) Out = sys::StringReplaceAll(Out, "\t", Env.TabRepraceStr);
+    return true;
+}
+}  // namespace
+
 void TResultSetCSVStrings::AppendRecordText(std::string& Out) {
     const int fields = OpenFieldCount();
     for (int i = 0; i < fields; ++i) {
         const TFieldLines& c = ValueLines(i, false, std::string_view());
         if (i) Out.push_back(',');
+        // A value holding a line break is always quoted: a reader of the
+        // file takes the breaks inside the quotes as part of the value, and
+        // the record stays one record.
+        if (!c.View && !EnvData.CRLFReplace && HeldTextWithBreaks(FieldOf(DataSet, i), EnvData, Held)) {
+            Out.push_back('"');
+            delimited::AppendQuoteDoubled(Out, Held, '"');
+            Out.push_back('"');
+            continue;
+        }
         if (c.Count() == 0 || (c.Count() == 1 && c.Text(0).empty())) {
             if (fields == 1) Out.append("\"\"");  // a lone empty item is written as two quotes
             continue;
@@ -424,17 +453,14 @@ void TResultSetCSVStrings::AppendRecordText(std::string& Out) {
             delimited::AppendItem(Out, c.Text(0), ',', '"');
             continue;
         }
-        // A value of several lines keeps its line breaks, each line followed by
-        // CR LF, and is quoted as the text of its lines would be.
-        bool quote = false;
-        for (int k = 0; k < c.Count() && !quote; ++k) quote = delimited::NeedsQuotes(c.Text(k), ',', '"');
-        if (quote) Out.push_back('"');
+        // several lines without a break of the value's own (a line break
+        // the settings put in): quoted, each line after the first on a line
+        Out.push_back('"');
         for (int k = 0; k < c.Count(); ++k) {
-            if (quote) delimited::AppendQuoteDoubled(Out, c.Text(k), '"');
-            else Out.append(c.Text(k));
-            Out.append(kCRLF);
+            if (k) Out.append(kCRLF);
+            delimited::AppendQuoteDoubled(Out, c.Text(k), '"');
         }
-        if (quote) Out.push_back('"');
+        Out.push_back('"');
     }
     Out.append(kCRLF);
 }

@@ -177,13 +177,18 @@ private:
     bool HasDelimOverride = false;
 };
 
-// Comma-separated text, one record per line (a value with line breaks keeps
-// them, so such a record takes several lines).
+// Comma-separated text, one record per line: an item holding a blank, a
+// control byte, a comma or a quote is quoted (its quotes doubled). A value
+// holding a line break keeps its text inside the quotes, so the record
+// takes several lines of the text and reads back as one record.
 class TResultSetCSVStrings : public TResultSetStrings {
 public:
     using TResultSetStrings::TResultSetStrings;
     virtual std::string GetHeaderLine() const;
     void AppendRecordText(std::string& Out) override;
+
+private:
+    std::string Held;   // a value with line breaks, reused from value to value
 };
 
 // TAB-separated text, one record per line; values are never quoted.

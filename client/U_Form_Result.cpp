@@ -21,6 +21,7 @@
 #include "U_DescTreeManager.h"
 #include "U_Frame_SQLClient.h"
 #include "U_ResultTextOutput.h"
+#include "zSaveResult.h"
 
 namespace {
 
@@ -504,7 +505,7 @@ void TForm_Result::ShowGrid(std::unique_ptr<TDataSet> DataSet) {
         return;
     }
     const std::string caption = frame->GridCaptionPrefix + std::to_string(GridCounter + 1);
-    console->AddLine("■GRID OUT■ " + caption);
+    console->AddLine(kGridOutMark + caption);
     ++GridCounter;
     try {
         Panel_PageBase->AddGrid(std::move(DataSet), caption);

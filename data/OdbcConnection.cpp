@@ -252,8 +252,19 @@ void TOdbcConnection::Open() {
     FGetDataBound = (gd & SQL_GD_BOUND) != 0;
     FBlockFetch = FGetDataBound && (gd & SQL_GD_BLOCK) && (pos & SQL_POS_POSITION);
 
-    FPostgreSql = library.find("psqlodbc") != std::string::npos;
-    FSqlite = library.find("sqlite3odbc") != std::string::npos;
+    // what the driver says it is connected to, whatever its file is called
+    auto info = [&](SQLUSMALLINT what) {
+        std::string buf(512, '\0');
+        SQLSMALLINT len = 0;
+        const SQLRETURN got = utf8 ? SQLGetInfo(dbc, what, &buf[0], static_cast<SQLSMALLINT>(buf.size() - 2), &len)
+                                   : SQLGetInfoW(dbc, what, &buf[0], static_cast<SQLSMALLINT>(buf.size() - 2), &len);
+        buf.resize(SQL_SUCCEEDED(got) ? std::min(static_cast<size_t>(std::max<SQLSMALLINT>(len, 0)), buf.size() - 2) : 0);
+        return odbc::FromApiText(buf, utf8);
+    };
+    const std::string dbms = info(SQL_DBMS_NAME);
+    FPostgreSql = sys::SameText(dbms, "PostgreSQL") || library.find("psqlodbc") != std::string::npos;
+    FSqlite = (sys::SameText(dbms, "SQLite") && info(SQL_DBMS_VER).compare(0, 2, "3.") == 0) ||
+              library.find("sqlite3odbc") != std::string::npos;
     FSqliteNames = false;
     if (sqliteNames) {
         // LongNames=1 turned SQLite's full names on ("table.column"); back to the short ones

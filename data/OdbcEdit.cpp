@@ -7,6 +7,7 @@
 #include "OdbcConnection.h"
 #include "OdbcQueryParts.h"
 #include "OdbcText.h"
+#include "OdbcValueText.h"
 #include "SysUtils.h"
 
 using odbc::ColumnText;
@@ -321,9 +322,14 @@ std::string CharNames(const uint32_t* First, size_t Count, bool More) {
 }  // namespace
 
 std::string TOdbcQuery::InexactRefusal(size_t storeRow, int col) const {
+    const std::string field = "フィールド '" + FieldDefs()[col].Name + "' ";
+    std::string_view hex;
+    const TColumnStore& store = FColumns.at(static_cast<size_t>(col));
+    // bytes shown as their hex digits would go back as text
+    if (FSqliteBlobs && !store.IsNull(storeRow) && odbc::SqliteBlobHex(store.Bytes(storeRow), hex))
+        return field + "の値はバイナリ値のため、グリッドでは変更できません";
     const TInexactCell* x = InexactCell(storeRow, col);
     if (!x) return std::string();
-    const std::string field = "フィールド '" + FieldDefs()[col].Name + "' ";
     if (x->Unreadable) return field + "の値はドライバが表せない値のため、グリッドでは変更できません。";
     return field + "の値にはシフトJISで表せない文字（" + CharNames(&FInexactChars[x->CharsAt], x->Named, x->More) +
            "）があり、表示している値はデータベースの値と異なるため、グリッドでは変更できません"
@@ -654,6 +660,8 @@ void TOdbcQuery::AppendCell(int Col, const TOdbcQuery& From, size_t FromRow, int
 void TOdbcQuery::KeepValue(int Col, const TVariant& V) {
     TColumnStore& store = FColumns[static_cast<size_t>(Col)];
     if (V.IsNull()) store.AppendNull();
+    else if (V.IsBytes() && FSqliteBlobs && FValueKinds[static_cast<size_t>(Col)] != odbc::vkBytes)
+        store.AppendBytes(odbc::SqliteBlobText(std::get<TBytes>(V.V).Data));   // as the driver gives it
     else if (V.IsBytes()) store.AppendBytes(std::get<TBytes>(V.V).Data);
     else if (V.IsDateTime()) store.AppendBytes(dbtext::DateTimeToStr(V.AsDateTime(), FieldDefs()[Col].DataType));
     else if (V.IsFloat()) store.AppendBytes(dbtext::FloatToStr(V.AsFloat()));

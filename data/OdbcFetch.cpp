@@ -91,7 +91,11 @@ struct TColPlan {
 // Text is read narrow (UTF-8) from a driver without the wide API, and from
 // the PostgreSQL driver, whose narrow text is the server's own UTF-8 (its
 // wide text costs it a conversion and a second copy of a long value).
-void PlanColumn(TColPlan& p, bool unsignedType, bool enableBCD, bool utf8, bool postgres, bool money) {
+// SQLite keeps any value in a column declared BLOB: such a column is read as
+// the driver's text (which gives a blob in its X'hex' form) and is a column
+// of any value (ftVariant); read as bytes, a text or a number would come as
+// the bytes of its text.
+void PlanColumn(TColPlan& p, bool unsignedType, bool enableBCD, bool utf8, bool postgres, bool money, bool sqlite) {
     const bool narrow = utf8 || postgres;
     auto text = [&](TFieldType t, TValueKind kind, SQLULEN chars) {
         p.Type = t;
@@ -120,9 +124,10 @@ void PlanColumn(TColPlan& p, bool unsignedType, bool enableBCD, bool utf8, bool 
     case SQL_DECIMAL: case SQL_NUMERIC:
         text(enableBCD ? (p.ColSize > 18 ? ftFMTBcd : ftBCD) : ftFloat, vkNumeric, std::max<SQLULEN>(p.ColSize, 38) + 3);
         break;
-    case SQL_BINARY: bytes(ftBytes); break;
-    case SQL_VARBINARY: bytes(ftVarBytes); break;
-    case SQL_LONGVARBINARY: bytes(ftBlob); break;
+    case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY:
+        if (sqlite) text(ftVariant, vkText, 256);
+        else bytes(p.SqlType == SQL_BINARY ? ftBytes : p.SqlType == SQL_VARBINARY ? ftVarBytes : ftBlob);
+        break;
     case SQL_BIT:
         text(ftBoolean, vkBoolean, 7);
         break;
@@ -204,7 +209,7 @@ private:
 
     TOdbcQuery& Q;
     SQLHSTMT St;
-    bool Utf8, Block, Bound, Postgres;
+    bool Utf8, Block, Bound, Postgres, Sqlite;
     std::vector<TColPlan> Plans;
     TFetchScratch Own;         // when the connection's memory is held by a fetch further out
     TFetchScratch* Scratch;
@@ -215,7 +220,8 @@ private:
 
 TOdbcQuery::TFetch::TFetch(TOdbcQuery& q, SQLHSTMT st)
     : Q(q), St(st), Utf8(q.FConnection->Utf8Api()), Block(q.FConnection->BlockFetchWithPositioning()),
-      Bound(Block || q.FConnection->GetDataOnBound()), Postgres(q.FConnection->PostgreSql()) {
+      Bound(Block || q.FConnection->GetDataOnBound()), Postgres(q.FConnection->PostgreSql()),
+      Sqlite(q.FConnection->Sqlite()) {
     TFetchScratch& shared = q.FConnection->FetchScratch();
     Scratch = shared.InUse ? &Own : &shared;
     Scratch->InUse = true;
@@ -241,6 +247,7 @@ void TOdbcQuery::TFetch::DescribeColumns() {
     Q.FInexact.clear();
     Q.FInexactChars.clear();
     Q.FAnyUnreadable = false;
+    Q.FSqliteBlobs = Sqlite;
     Q.FRowCount = 0;
     const bool utf8 = Utf8;
     SQLHSTMT st = St;
@@ -260,7 +267,7 @@ void TOdbcQuery::TFetch::DescribeColumns() {
         SQLColAttribute(st, col, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &uns);
         const bool real = p.SqlType == SQL_REAL || p.SqlType == SQL_FLOAT || p.SqlType == SQL_DOUBLE;
         const bool money = Postgres && real && ColumnText(st, col, SQL_DESC_TYPE_NAME, utf8) == "money";
-        PlanColumn(p, uns == SQL_TRUE, Q.EnableBCD, utf8, Postgres, money);
+        PlanColumn(p, uns == SQL_TRUE, Q.EnableBCD, utf8, Postgres, money, Sqlite);
         // the label is the name as the database gives it: an expression's whole
         // text, an alias as written (SQLDescribeCol may give a shortened name)
         std::string& fieldName = labels[static_cast<size_t>(c)];
@@ -453,7 +460,13 @@ void TOdbcQuery::TFetch::StoreValue(size_t C, std::string_view Bytes, size_t Row
     case vkInteger:
         // plain decimal is kept as it is; any other text is shown as it is too
         break;
-    case vkFloat: shown = odbc::FloatText(text, Shown); break;
+    case vkFloat:
+        // an integer keeps every digit: SQLite holds the numbers of a column
+        // declared NUMERIC that are integers as integers, and its driver
+        // calls the column a double
+        shown = !odbc::IsIntegerText(text) &&
+                odbc::FloatText(text, Shown, Postgres ? odbc::rwPostgres : Sqlite ? odbc::rwSqlite : odbc::rwAny);
+        break;
     case vkBoolean: shown = odbc::BooleanText(text, Shown); break;
     case vkStamp: StoreStamp(C, text, Row); return;
     default: break;

@@ -295,6 +295,13 @@ bool TOdbcQuery::CellValue(size_t storeRow, int col, TVariant& value) const {
     }
     // the value the stored text stands for; a text of another form is the value itself
     const std::string_view t = store.Bytes(storeRow);
+    if (FSqliteBlobs) {
+        TBytes b;
+        if (odbc::SqliteBlobBytes(t, b.Data)) {
+            value = TVariant(std::move(b));
+            return true;
+        }
+    }
     switch (FValueKinds[static_cast<size_t>(col)]) {
     case vkBytes: value = TVariant(TBytes{std::string(t)}); return true;
     case vkInteger: {
@@ -304,8 +311,11 @@ bool TOdbcQuery::CellValue(size_t storeRow, int col, TVariant& value) const {
         return true;
     }
     case vkFloat: {
+        // an integer kept with all its digits, past those a double holds exactly, is that integer
+        int64_t i = 0;
         double v = 0;
-        if (odbc::FloatOfText(t, v)) value = TVariant(v);
+        if (odbc::IntegerOfText(t, i) && (i > (int64_t(1) << 53) || i < -(int64_t(1) << 53))) value = TVariant(i);
+        else if (odbc::FloatOfText(t, v, odbc::rwLayer)) value = TVariant(v);
         else break;
         return true;
     }
@@ -375,6 +385,8 @@ bool TOdbcQuery::GetFieldTextView(const TField& field, std::string_view& text, s
         if (x && x->Unreadable) RaiseUnreadable();
     }
     text = store.Bytes(row);  // where the store keeps it
+    std::string_view hex;
+    if (FSqliteBlobs && odbc::SqliteBlobHex(text, hex)) text = hex;
     return true;
 }
 

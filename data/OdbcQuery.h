@@ -245,6 +245,9 @@ private:
     std::vector<TInexactCell> FInexact;    // sorted by store row, then field
     std::vector<uint32_t> FInexactChars;   // the characters they name
     bool FAnyUnreadable = false;
+    // SQLite: a value in the driver's form of a blob (X'hex'), in whatever
+    // column, is bytes: shown as its hex digits, its value those bytes
+    bool FSqliteBlobs = false;
     void* FFetchStmt = nullptr;
 
     // Each record changed or added is read back into a new store row, so

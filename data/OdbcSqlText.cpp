@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "CP932.h"
+#include "CP932Text.h"
 #include "SysUtils.h"
 
 namespace odbc {
@@ -23,13 +24,13 @@ TParsedSQL ParseParamSQL(std::string_view s) {
     size_t i = 0;
     while (i < n) {
         char c = s[i];
-        if (cp932::IsLeadByte(c) && i + 1 < n) {
+        if (cp932::CharLen(s, i) == 2) {
             out.Text.append(s.substr(i, 2));
             i += 2;
         } else if (c == '\'' || c == '"') {
             size_t j = i + 1;
             for (; j < n; ++j) {
-                if (cp932::IsLeadByte(s[j]) && j + 1 < n) { ++j; continue; }
+                if (cp932::CharLen(s, j) == 2) { ++j; continue; }
                 if (s[j] == c) {
                     if (j + 1 < n && s[j + 1] == c) { ++j; continue; }
                     break;
@@ -62,7 +63,7 @@ TParsedSQL ParseParamSQL(std::string_view s) {
             i = j + 1;
         } else if (c == ':' && i + 1 < n && !delimiter(s[i + 1])) {
             size_t j = i + 1;
-            while (j < n && !delimiter(s[j])) j += cp932::IsLeadByte(s[j]) && j + 1 < n ? 2 : 1;
+            while (j < n && !delimiter(s[j])) j += cp932::CharLen(s, j);
             out.Names.emplace_back(s.substr(i + 1, j - i - 1));
             out.Text.push_back('?');
             i = j;
@@ -110,7 +111,7 @@ std::vector<TSqlToken> SqlTokens(std::string_view s) {
             std::string text;
             size_t j = i + 1;
             for (; j < n; ++j) {
-                if (cp932::IsLeadByte(s[j]) && j + 1 < n) {
+                if (cp932::CharLen(s, j) == 2) {
                     text.append(s.substr(j, 2));
                     ++j;
                     continue;
@@ -129,7 +130,7 @@ std::vector<TSqlToken> SqlTokens(std::string_view s) {
             i = std::min(j + 1, n);
         } else if (WordByte(c)) {
             size_t j = i;
-            while (j < n && WordByte(s[j])) j += cp932::IsLeadByte(s[j]) && j + 1 < n ? 2 : 1;
+            while (j < n && WordByte(s[j])) j += cp932::CharLen(s, j);
             out.push_back({TSqlToken::Word, std::string(s.substr(i, j - i))});
             i = j;
         } else {
@@ -341,7 +342,7 @@ std::vector<std::string> PgTokens(std::string_view s, bool backslashInPlain) {
     auto quoted = [&](size_t i, char q, bool backslash) {
         size_t j = i + 1;
         while (j < n) {
-            if (cp932::IsLeadByte(s[j]) && j + 1 < n) j += 2;
+            if (cp932::CharLen(s, j) == 2) j += 2;
             else if (backslash && s[j] == '\\') j += 2;
             else if (s[j] == q && j + 1 < n && s[j + 1] == q) j += 2;
             else if (s[j] == q) return j + 1;
@@ -378,7 +379,7 @@ std::vector<std::string> PgTokens(std::string_view s, bool backslashInPlain) {
         } else if (c == '$') {
             // $tag$ ... $tag$ (the tag may be empty); "$1" is a parameter
             size_t j = i + 1;
-            while (j < n && wordByte(s[j]) && s[j] != '$') j += cp932::IsLeadByte(s[j]) && j + 1 < n ? 2 : 1;
+            while (j < n && wordByte(s[j]) && s[j] != '$') j += cp932::CharLen(s, j);
             const bool tag = j < n && s[j] == '$' && !(j > i + 1 && std::isdigit(static_cast<unsigned char>(s[i + 1])));
             if (tag) {
                 const std::string_view delim = s.substr(i, j + 1 - i);
@@ -390,7 +391,7 @@ std::vector<std::string> PgTokens(std::string_view s, bool backslashInPlain) {
             out.emplace_back();
         } else if (wordByte(c)) {
             size_t j = i;
-            while (j < n && wordByte(s[j])) j += cp932::IsLeadByte(s[j]) && j + 1 < n ? 2 : 1;
+            while (j < n && wordByte(s[j])) j += cp932::CharLen(s, j);
             std::string w(s.substr(i, j - i));
             for (char& ch : w) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
             out.push_back(std::move(w));

@@ -95,19 +95,22 @@ bool IsIntegerText(std::string_view s) {
     return IntegerOfText(s, v);
 }
 
-bool FloatOfText(std::string_view s, double& v) {
+bool FloatOfText(std::string_view s, double& v, TRealWords Words) {
     if (s.empty()) return false;
     const size_t sign = s[0] == '-' ? 1 : 0;
     if (sign < s.size() && !Digit(s[sign]) && s[sign] != '.') {
-        // only the words drivers write for a real's infinity and not-a-number
-        // (SQLite "Inf", PostgreSQL "Infinity" and "NaN") and the layer's own;
-        // any other spelling ("inf", "nan(1)") is text a column holds
+        // only the words the driver writes for a real's infinity and
+        // not-a-number, or the layer's own; any other spelling ("inf",
+        // "nan(1)", another driver's word) is text a column holds
         const std::string_view word = s.substr(sign);
-        if (word == "Inf" || word == "Infinity" || word == "INF") {
+        const bool any = Words == rwAny, layer = any || Words == rwLayer;
+        const bool inf = (layer && word == "INF") || ((any || Words == rwSqlite) && word == "Inf") ||
+                         ((any || Words == rwPostgres) && word == "Infinity");
+        if (inf) {
             v = sign ? -HUGE_VAL : HUGE_VAL;
             return true;
         }
-        if (!sign && (word == "NaN" || word == "NAN")) {
+        if (!sign && ((layer && word == "NAN") || ((any || Words == rwPostgres) && word == "NaN"))) {
             v = std::nan("");
             return true;
         }
@@ -117,11 +120,49 @@ bool FloatOfText(std::string_view s, double& v) {
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
-bool FloatText(std::string_view s, std::string& out) {
+bool FloatText(std::string_view s, std::string& out, TRealWords Words) {
     double v;
-    if (!FloatOfText(s, v)) return false;
+    if (!FloatOfText(s, v, Words)) return false;
     out = dbtext::FloatToStr(v);
     return true;
+}
+
+namespace {
+int HexDigit(char c) {
+    if (Digit(c)) return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+}  // namespace
+
+bool SqliteBlobHex(std::string_view s, std::string_view& Hex) {
+    if (s.size() < 3 || s[0] != 'X' || s[1] != '\'' || s.back() != '\'' || (s.size() - 3) % 2 != 0) return false;
+    const std::string_view digits = s.substr(2, s.size() - 3);
+    for (char c : digits)
+        if (HexDigit(c) < 0) return false;
+    Hex = digits;
+    return true;
+}
+
+bool SqliteBlobBytes(std::string_view s, std::string& Bytes) {
+    std::string_view hex;
+    if (!SqliteBlobHex(s, hex)) return false;
+    Bytes.resize(hex.size() / 2);
+    for (size_t i = 0; i < Bytes.size(); ++i)
+        Bytes[i] = static_cast<char>(HexDigit(hex[2 * i]) * 16 + HexDigit(hex[2 * i + 1]));
+    return true;
+}
+
+std::string SqliteBlobText(std::string_view Bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out = "X'";
+    out.reserve(Bytes.size() * 2 + 3);
+    for (unsigned char c : Bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    out.push_back('\'');
+    return out;
 }
 
 bool BooleanText(std::string_view s, std::string& out) {

@@ -5,6 +5,7 @@
 // was read. A value is never made up: what cannot be read as its type is
 // shown as the text the database holds.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,12 +18,28 @@ bool IsIntegerText(std::string_view s);
 // The integer of such a text; false for any other text.
 bool IntegerOfText(std::string_view s, int64_t& v);
 
-// A number ("12", "-1.5e3", "-0"; for infinity and not-a-number only "Inf",
-// "Infinity" and "NaN", as drivers write them, with the layer's "INF" and
-// "NAN") as the layer writes a real (dbtext::FloatToStr); false for any other
-// text ("inf", "nan(1)" and the like are text a column holds).
-bool FloatText(std::string_view s, std::string& out);
-bool FloatOfText(std::string_view s, double& v);
+// The words a text of a real may spell an infinity or a not-a-number with:
+// only those its driver writes for a real (SQLite "Inf"; PostgreSQL
+// "Infinity" and "NaN"), or the layer's own ("INF", "NAN"), read back from
+// what it stored; rwAny takes all of them (a driver of another kind).
+enum TRealWords : uint8_t { rwAny, rwSqlite, rwPostgres, rwLayer };
+
+// A number ("12", "-1.5e3", "-0"; an infinity or a not-a-number only in the
+// Words, with an optional '-' before an infinity) as the layer writes a real
+// (dbtext::FloatToStr); false for any other text ("inf", "nan(1)", a word of
+// another driver are text a column holds).
+bool FloatText(std::string_view s, std::string& out, TRealWords Words = rwAny);
+bool FloatOfText(std::string_view s, double& v, TRealWords Words = rwAny);
+
+// The SQLite driver gives a blob, in whatever column, as the text X'hex'
+// (upper-case digits, two a byte); it reads a text of that form back as
+// those bytes too. True when s has that form: Hex is set to its digits,
+// the form bytes are shown in.
+bool SqliteBlobHex(std::string_view s, std::string_view& Hex);
+// The bytes of such a text; false for any other text.
+bool SqliteBlobBytes(std::string_view s, std::string& Bytes);
+// Bytes in that form (for a value kept as the driver would give it).
+std::string SqliteBlobText(std::string_view Bytes);
 
 // A Boolean given as 1 or 0 as "True" or "False"; false for any other text
 // (another number is shown as it is held).

@@ -36,7 +36,7 @@ void Decode(std::string_view s, bool* lossy, Put put) {
                 char16_t u = t.dbl[c - 0x80][d];
                 if (u) { put(u); ++i; continue; }
                 // an unmapped pair whose second byte is a trail byte is one character
-                if (d >= 0x40 && d <= 0xFC && d != 0x7F) ++i;
+                if (IsTrailByte(d)) ++i;
             }
             put(kSubstitute16);
             lost = true;

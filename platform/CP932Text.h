@@ -7,9 +7,11 @@
 
 namespace cp932 {
 
-// The byte length of the character at s[i]: 2 for a lead byte with a byte after it, else 1.
+// The byte length of the character at s[i], as the codec reads it: 2 for a
+// lead byte followed by a trail byte, else 1 (a lead byte before a quote, a
+// ';' or a line break is a character of its own, and so is what follows it).
 inline size_t CharLen(std::string_view s, size_t i) {
-    return (IsLeadByte(s[i]) && i + 1 < s.size()) ? 2 : 1;
+    return (IsLeadByte(s[i]) && i + 1 < s.size() && IsTrailByte(s[i + 1])) ? 2 : 1;
 }
 
 // The first position at or after from (a character boundary) where the single-byte

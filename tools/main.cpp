@@ -101,7 +101,7 @@ std::string TypeName(const TFieldDef& d) {
     case ftDateTime: case ftTimeStamp: return "TIMESTAMP";
     case ftBytes: return "BINARY";
     case ftVarBytes: return "VARBINARY";
-    case ftBlob: case ftGraphic: return "BLOB";
+    case ftBlob: case ftGraphic: case ftVariant: return "BLOB";   // ftVariant: SQLite's column declared BLOB
     case ftMemo: case ftFmtMemo: case ftWideMemo: return "CLOB";
     default: return sys::UpperCase(FieldTypeName(d.DataType));
     }

@@ -80,6 +80,64 @@ bool ChooseFileName(TCommand& Cmd, const char* Title, const char* Ext, const cha
     return true;
 }
 
+// Where the quoted item that is open at Line[From] ends: after its closing
+// quote (a quote not doubled); npos when it goes on past the line's end.
+size_t QuotedItemEnd(std::string_view Line, size_t From) {
+    const size_t n = Line.size();
+    for (size_t p = From; p < n;) {
+        if (cp932::IsLeadByte(Line[p]) && p + 1 < n) {
+            p += 2;
+        } else if (Line[p] != '"') {
+            ++p;
+        } else if (p + 1 < n && Line[p + 1] == '"') {
+            p += 2;
+        } else {
+            return p + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// True when comma text Line, from From (where an item may begin), ends
+// inside a quoted item (read as SetDelimitedText reads it).
+bool EndsInsideQuotes(std::string_view Line, size_t From) {
+    const size_t n = Line.size();
+    auto blank = [&](size_t at) { return static_cast<unsigned char>(Line[at]) <= 0x20; };
+    for (size_t p = From; p < n;) {
+        while (p < n && blank(p)) ++p;
+        if (p >= n) break;
+        if (Line[p] == '"') {
+            p = QuotedItemEnd(Line, p + 1);
+            if (p == std::string_view::npos) return true;
+        } else {
+            // an item without quotes ends at a blank or the comma; a quote in it is its own
+            while (p < n && !blank(p) && Line[p] != ',') p += cp932::IsLeadByte(Line[p]) && p + 1 < n ? 2 : 1;
+        }
+        while (p < n && blank(p)) ++p;
+        if (p < n && Line[p] == ',') ++p;
+    }
+    return false;
+}
+
+// The last line of the record that begins at line First: First itself,
+// unless a quoted item opened on it goes on over the lines that follow
+// (as comma-separated results write a value holding line breaks) and its
+// closing quote ends the item (a comma or the line's end after it). A quote
+// never closed, or one that closes inside an item, keeps the line alone.
+int RecordEnd(const TStringList& Lines, int First) {
+    if (!EndsInsideQuotes(Lines[First], 0)) return First;
+    for (int k = First + 1; k < Lines.Count(); ++k) {
+        const std::string_view line = Lines[k];
+        size_t at = QuotedItemEnd(line, 0);
+        if (at == std::string_view::npos) continue;   // the whole line is inside the item
+        while (at < line.size() && static_cast<unsigned char>(line[at]) <= 0x20) ++at;
+        if (at < line.size() && line[at] != ',') return First;
+        if (!EndsInsideQuotes(line, at)) return k;
+        // another item of several lines opens on this line
+    }
+    return First;
+}
+
 }  // namespace
 
 bool TSaveResultDialog::Execute() { return Chooser ? Chooser(*this) : ShowFileDialog(*this); }
@@ -92,6 +150,20 @@ TSaveResultDialog& SaveResultDialog() {
 TXBiff& XBiff() {
     static TXBiff biff;
     return biff;
+}
+
+std::string GridRowsLeftOutMessage(const TStringList& Lines) {
+    const std::string_view mark = kGridOutMark;
+    std::string grids;
+    int count = 0;
+    for (const std::string& line : Lines.Items) {
+        if (line.compare(0, mark.size(), mark) != 0) continue;
+        if (++count <= 5) grids += (grids.empty() ? "" : "、") + line.substr(mark.size());
+    }
+    if (count == 0) return std::string();
+    if (count > 5) grids += " ほか " + std::to_string(count - 5) + " 件";
+    return "■グリッドに出力した結果（" + grids + "）の行はファイルに含まれていません。" +
+           "行を保存するには、テキストまたは SDF の出力モードで実行してください。";
 }
 
 std::string AddDefaultExt(const std::string& Name, const std::string& Ext) {
@@ -112,7 +184,10 @@ TzSaveToFile::TzSaveToFile(IScriptHost* Host, const TParamsArr& Params) : TNativ
 void TzSaveToFile::Execute() {
     std::string name;
     if (!ChooseFileName(*this, "結果テキストを保存", "txt", "テキストファイル(*.txt)|*.txt|全て(*.*)|*.*", name)) return;
-    Host->GetResultConsole().GetLines().SaveToFile(name);
+    const TStringList lines = Host->GetResultConsole().GetLines();
+    lines.SaveToFile(name);
+    const std::string leftOut = GridRowsLeftOutMessage(lines);
+    if (!leftOut.empty()) Output.Add(leftOut);
 }
 
 TzSaveToFileXLS::TzSaveToFileXLS(IScriptHost* Host, const TParamsArr& Params) : TNativCommand(Host, Params) {
@@ -130,9 +205,17 @@ void TzSaveToFileXLS::Execute() {
     const TStringList lines = Host->GetResultConsole().GetLines();
     TWriteBiff writer(name, lines.Count(), TWriteBiff::MaxCols);
     TStringList values;  // comma text: Delimiter ',' and QuoteChar '"', kept between lines
-    for (int i = 0; i < lines.Count(); ++i) {
-        values.SetDelimitedText(lines[i]);  // an empty line gives no cell
-        writer.WriteRow(i, values);
+    std::string record;
+    for (int i = 0, row = 0; i < lines.Count(); ++i, ++row) {
+        // a quoted item holding line breaks goes on over the lines up to its closing quote
+        const int last = RecordEnd(lines, i);
+        record = lines[i];
+        for (++i; i <= last; ++i) record.append("\r\n").append(lines[i]);
+        --i;
+        values.SetDelimitedText(record);  // an empty line gives no cell
+        writer.WriteRow(row, values);
     }
     writer.SaveToFile();
+    const std::string leftOut = GridRowsLeftOutMessage(lines);
+    if (!leftOut.empty()) Output.Add(leftOut);
 }

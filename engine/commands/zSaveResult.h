@@ -30,6 +30,14 @@ public:
 TSaveResultDialog& SaveResultDialog();
 TXBiff& XBiff();
 
+// The line a result page writes for a result shown in a grid, before the
+// grid's caption; the grid's rows are not in the result text.
+inline constexpr const char* kGridOutMark = "■GRID OUT■ ";
+
+// What the export commands say after saving a result text that holds such
+// lines (their rows are not in the file); empty when it holds none.
+std::string GridRowsLeftOutMessage(const TStringList& Lines);
+
 // Name with "." and Ext appended when it has no extension (no '.' after its
 // last '\', '/' or ':').
 std::string AddDefaultExt(const std::string& Name, const std::string& Ext);

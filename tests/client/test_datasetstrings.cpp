@@ -211,7 +211,7 @@ TEST(DataSetStrings, MultiLineValueWithAndWithoutReplacement) {
     const std::vector<Case> cases = {
         {Layout::Text, false, {"ID NAME ", "-- ---- ", " 1 a    ", "   bb   "}},
         {Layout::TextGrid, false, {"ID|NAME|", "--|----|", " 1|a   |", "  |bb  |"}},
-        {Layout::CSV, false, {"ID,NAME", "1,a", "bb", ""}},
+        {Layout::CSV, false, {"ID,NAME", "1,\"a", "bb\""}},
         {Layout::TAB, false, {"ID\tNAME", "1\ta", "bb"}},
         {Layout::Sheet, false, {"ID   : 1", "NAME : a", "bb"}},
         {Layout::Text, true, {"ID NAME    ", "-- ------- ", " 1 a・・bb "}},
@@ -305,11 +305,43 @@ TEST(DataSetStrings, CSVKeepsTheValuesOwnLineBreaksOnly) {
     auto ds = MakeDataSet({{"A", ftString}, {"B", ftString}, {"C", ftString}},
                           {{"x@#13#10@y", "p\r\nq", "r s"}, {"@#13#10@", "u", "v"}});
     EXPECT_EQ(Joined(Render(Layout::CSV, *ds, Defaults())),
-              Joined({"A,B,C", "x@#13#10@y,p", "q", ",\"r s\"", "@#13#10@,u,v"}));
+              Joined({"A,B,C", "x@#13#10@y,\"p", "q\",\"r s\"", "@#13#10@,u,v"}));
     // A quoted value keeps its line breaks inside the quotes.
     auto quoted = MakeDataSet({{"A", ftString}, {"B", ftString}}, {{"say \"a\"\r\nb", 1}});
     EXPECT_EQ(Joined(Render(Layout::CSV, *quoted, Defaults())),
-              Joined({"A,B", "\"say \"\"a\"\"", "b", "\",1"}));
+              Joined({"A,B", "\"say \"\"a\"\"", "b\",1"}));
+}
+
+// A value holding a line break (CR, LF or both, a last one too) is quoted
+// and written as the dataset holds it, so that the record reads back as one
+// record with the value exactly as held; no line break is added after it.
+TEST(DataSetStrings, CSVQuotesAValueHoldingALineBreakAndAddsNone) {
+    struct Case {
+        const char* what;
+        std::string value;
+        std::string item;
+    };
+    const std::vector<Case> cases = {
+        {"LF", "l1\nl2", "\"l1\nl2\""},
+        {"CR", "l1\rl2", "\"l1\rl2\""},
+        {"CR LF", "l1\r\nl2", "\"l1\r\nl2\""},
+        {"a last line break", "a\n", "\"a\n\""},
+        {"only a line break", "\r\n", "\"\r\n\""},
+        {"empty lines", "a\n\n\nb", "\"a\n\n\nb\""},
+        {"quotes", "say \"a\"\nb", "\"say \"\"a\"\"\nb\""},
+        {"a TAB replaced", "a\tb\nc", "\"a・b\nc\""},
+        {"double-byte characters", "表\nソ", "\"表\nソ\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ds = MakeDataSet({{"A", ftString}, {"B", ftMemo}, {"C", ftString}}, {{"a\"b", c.value, "x,y"}});
+        TWritableEnvData env;
+        TResultSetCSVStrings layout(env, ds.get());
+        ds->First();
+        std::string record;
+        layout.AppendRecordText(record);
+        EXPECT_EQ(testutil::Hex(record), testutil::Hex("\"a\"\"b\"," + c.item + ",\"x,y\"\r\n"));
+    }
 }
 
 TEST(DataSetStrings, HeaderLinesOfCSVAndTAB) {
@@ -329,7 +361,7 @@ TEST(DataSetStrings, BytesAndBlobs) {
     EXPECT_EQ(Joined(Render(Layout::Text, *ds, Defaults())),
               Joined({"B    L        M ", "---- -------- - ", "00FF hello    m ", "4142 610D0A62 x ",
                       "              y "}));
-    EXPECT_EQ(Joined(Render(Layout::CSV, *ds, Defaults())), Joined({"B,L,M", "00FF,hello,m", "4142,610D0A62,x", "y", ""}));
+    EXPECT_EQ(Joined(Render(Layout::CSV, *ds, Defaults())), Joined({"B,L,M", "00FF,hello,m", "4142,610D0A62,\"x", "y\""}));
 }
 
 TEST(DataSetStrings, ZeroRecords) {

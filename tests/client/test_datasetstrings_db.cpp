@@ -93,7 +93,7 @@ TEST_P(DataSetStringsDb, EmptyMultiLineAndTabValues) {
         };
         const std::vector<Case> cases = {
             {Layout::Text, false, {"ID V    ", "-- ---- ", " 1      ", " 2 a    ", "   bb   ", " 3 x・y ", " 4 表示 "}},
-            {Layout::CSV, false, {"ID,V", "1,", "2,a", "bb", "", "3,x・y", "4,表示"}},
+            {Layout::CSV, false, {"ID,V", "1,", "2,\"a", "bb\"", "3,x・y", "4,表示"}},
             {Layout::TAB, false, {"ID\tV", "1\t", "2\ta", "bb", "3\tx・y", "4\t表示"}},
             {Layout::Sheet, false, {"ID : 1", "V  : ", "ID : 2", "V  : a", "bb", "ID : 3", "V  : x・y", "ID : 4", "V  : 表示"}},
             {Layout::Text, true, {"ID V       ", "-- ------- ", " 1         ", " 2 a・・bb ", " 3 x・y    ", " 4 表示    "}},

@@ -395,6 +395,31 @@ TEST_P(GridDbTest, EditsInTheGridAreWrittenToTheTable) {
     EXPECT_TRUE(ErrorLines(*g).empty());
 }
 
+// Bytes show in a cell as the hexadecimal digits the result text shows, and
+// are not changed as text; SQLite's text in a column declared BLOB is text
+// (PostgreSQL's bytea is a large object: "(BLOB)").
+TEST_P(GridDbTest, BytesShowAsTheirHexDigitsAndAreNotChangedAsText) {
+    const bool pg = GetParam() == Db::PostgreSQL;
+    const std::string table = dbtest::UniqueName("b");
+    Exec("create table " + table + " (id integer primary key, b " + (pg ? "bytea" : "blob") + ")");
+    Exec("insert into " + table + " values (1, " + (pg ? "'\\x0102'" : "x'0102'") + ")");
+    Exec("insert into " + table + " values (2, " + (pg ? "'\\x747874'" : "'txt'") + ")");
+    auto q = std::make_unique<TOdbcQuery>(&Conn);
+    q->SetParamCheck(false);
+    q->SetSQL("select id, b from " + table + " order by id");
+    q->Open();
+    auto g = std::make_unique<TForm_Grid>(nullptr, std::move(q));
+    EXPECT_EQ(Cell(*g, 0, 1), pg ? "(BLOB)" : "0102");
+    EXPECT_EQ(Cell(*g, 1, 1), pg ? "(BLOB)" : "txt");
+    g->Action_UpdateTggleExecute();
+    const std::string refused = pg ? "フィールド 'b' はバイナリ値のため、グリッドでは変更できません"
+                                   : "フィールド 'b' の値はバイナリ値のため、グリッドでは変更できません";
+    EXPECT_EQ(g->Model()->EditRefusal(0, 1), refused);
+    EXPECT_EQ(g->Model()->EditRefusal(1, 1), pg ? refused : "");
+    g.reset();
+    Exec("drop table " + table);
+}
+
 // Text CP932 cannot hold is "?" in the cells, and the message area says which characters.
 TEST_P(GridDbTest, CharactersCP932CannotHoldAreSaidUnderTheGrid) {
     const bool pg = GetParam() == Db::PostgreSQL;

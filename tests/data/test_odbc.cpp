@@ -2,6 +2,8 @@
 // driver and PostgreSQL through the PostgreSQL Unicode driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <sql.h>
@@ -243,13 +245,25 @@ TEST_P(OdbcTest, BinaryParametersAndLongValuesComeBackWhole) {
     ins.Parameters().ParamByName("t").Value = TVariant(std::string("短い"));
     ins.ExecSQL();
     auto q = Query("select b, t from " + Table + " order by id");
-    EXPECT_TRUE(q->Fields(0).IsBlob() || q->Fields(0).IsBinary());
+    // SQLite's column of any value shows bytes as their hex digits
+    if (Pg()) EXPECT_TRUE(q->Fields(0).IsBlob() || q->Fields(0).IsBinary());
+    else EXPECT_EQ(q->Fields(0).DataType(), ftVariant);
     EXPECT_TRUE(q->Fields(1).IsBlob() || q->Fields(1).DataType() == ftString || q->Fields(1).DataType() == ftWideString);
-    EXPECT_EQ(q->Fields(0).AsString().size(), bin.size());
-    EXPECT_TRUE(q->Fields(0).AsString() == bin);
+    auto shown = [&](const std::string& b) {
+        if (Pg()) return b;
+        std::string hex = testutil::Hex(b);
+        hex.erase(std::remove(hex.begin(), hex.end(), ' '), hex.end());
+        return hex;
+    };
+    EXPECT_TRUE(q->Fields(0).AsString() == shown(bin));
+    TVariant v;
+    ASSERT_TRUE(q->ReadRowValue(0, q->Fields(0), v));
+    EXPECT_TRUE(v == TVariant(TBytes{bin}));
     EXPECT_TRUE(q->Fields(1).AsString() == text);
     q->Next();
-    EXPECT_EQ(testutil::Hex(q->Fields(0).AsString()), "00 FF");
+    EXPECT_EQ(q->Fields(0).AsString(), shown(std::string("\x00\xFF", 2)));
+    ASSERT_TRUE(q->ReadRowValue(1, q->Fields(0), v));
+    EXPECT_EQ(v, TVariant(TBytes{std::string("\x00\xFF", 2)}));
     EXPECT_EQ(q->Fields(1).AsString(), "短い");
 }
 

@@ -57,6 +57,9 @@ TEST(OdbcParams, NamedParametersOutsideLiteralsAndComments) {
         {"insert into t values(:a,:a)", "insert into t values(?,?)", {"a", "a"}},
         {"x = :\"a b\" and y = :", "x = ? and y = :", {"a b"}},
         {"select 'it''s :no' , :表", "select 'it''s :no' , ?", {"表"}},
+        // a lead byte with no trail byte after it is a character of its own,
+        // as the conversion reads it: the quote after it ends the literal
+        {"select '\x86', :p, '\x81\x7F', :q", "select '\x86', ?, '\x81\x7F', ?", {"p", "q"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -84,6 +87,15 @@ TEST(OdbcPgCopy, ClientCopyIsFoundInEveryFormAndNothingElse) {
         {"SELECT E'\\'; COPY t TO STDOUT; --'", false},   // the quote is escaped
         {"SELECT '\\'; COPY t TO STDOUT; --'", true},      // standard strings: the literal ends at once
         {"SELECT '表'; COPY t TO STDOUT", true},           // a trail byte 0x5C is no backslash
+        // a byte the conversion reads as a lone lead byte (a UTF-8 script
+        // read as CP932: '円' ends in 0x86) does not swallow the quote, the
+        // ';' or the blank after it
+        {"COPY (SELECT '\xE5\x86\x86') TO STDOUT;", true},
+        {"SELECT '\x86'; COPY t TO STDOUT", true},
+        {"SELECT \"\x86\" FROM t; COPY t TO STDOUT", true},
+        {"SELECT 1 AS a\x86; COPY t TO STDOUT", true},
+        {"SELECT $a\x86$ x $a\x86$; COPY t TO STDOUT", true},
+        {"SELECT '\x81\x7F'; COPY t TO STDOUT", true},
         {"START_REPLICATION SLOT s LOGICAL 0/0", true},
         {"COPY t TO '/tmp/x'", false},
         {"COPY stdout TO '/tmp/x'", false},

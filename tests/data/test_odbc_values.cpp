@@ -114,6 +114,111 @@ TEST_F(OdbcSqliteValues, NumberAndBooleanColumnsHoldingOtherValuesShowThem) {
     EXPECT_EQ(v, TVariant(std::string("abc")));
 }
 
+// The SQLite driver calls a column declared NUMERIC a double; the integers
+// SQLite holds in it show every digit, as the sqlite3 shell shows them, and
+// are those integers as values.
+TEST_F(OdbcSqliteValues, NumericColumnsShowEveryDigitOfTheirIntegers) {
+    Exec("create table t (n integer, a NUMERIC, b NUMERIC(20), c NUMERIC(10,2), d DECIMAL, e BIGINT)");
+    const char* const stored[] = {"9007199254740993", "-9223372036854775808", "9223372036854775807", "1.5", "2",
+                                  "100000000000000000000", "-0.0"};
+    int n = 0;
+    for (const char* v : stored) {
+        const std::string x = v;
+        Exec("insert into t values (" + std::to_string(++n) + ", " + x + ", " + x + ", " + x + ", " + x + ", " + x + ")");
+    }
+    auto q = Query("select a, b, c, d, e from t order by n");
+    const std::vector<std::string> shown = {"9007199254740993", "-9223372036854775808", "9223372036854775807", "1.5",
+                                            "2", "1E20", "0"};
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(q->Fields(c).DataType(), ftFloat);
+        EXPECT_EQ(Column(*q, c), shown);
+    }
+    // the driver's own text of the integers, as other columns show them
+    EXPECT_EQ(Column(*q, 3)[0], "9007199254740993");
+    EXPECT_EQ(Column(*q, 4)[1], "-9223372036854775808");
+    TVariant v;
+    ASSERT_TRUE(q->ReadRowValue(0, q->Fields(0), v));
+    EXPECT_EQ(v, TVariant(int64_t(9007199254740993)));
+    ASSERT_TRUE(q->ReadRowValue(1, q->Fields(1), v));
+    EXPECT_EQ(v, TVariant(INT64_MIN));
+    ASSERT_TRUE(q->ReadRowValue(3, q->Fields(2), v));
+    EXPECT_EQ(v, TVariant(1.5));
+    ASSERT_TRUE(q->ReadRowValue(4, q->Fields(0), v));
+    EXPECT_EQ(v, TVariant(2.0));
+}
+
+// SQLite keeps any value in any column: bytes show as their hex digits in
+// whatever column they are, texts and numbers as they are (the driver gives
+// a blob as X'hex' and the bytes of a text for a column declared BLOB).
+TEST_F(OdbcSqliteValues, BytesShowInOneFormAndTextInABlobColumnAsText) {
+    Exec("create table t (n integer, b BLOB, s TEXT, i INTEGER, r REAL)");
+    const char* const stored[] = {
+        "'txt', x'0102', x'0A0B', x'FF'",
+        "3.5, 'txt', 5, 1.5",
+        "255, x'', x'00', -2.5",
+        "x'0102', 'X''0102', 'x''01''', 'X''1'''",
+        "x'', null, 'abc', null",
+        "null, '', '', ''",
+    };
+    int n = 0;
+    for (const char* r : stored) Exec("insert into t values (" + std::to_string(++n) + ", " + r + ")");
+    auto q = Query("select b, s, i, r from t order by n");
+    EXPECT_EQ(q->Fields(0).DataType(), ftVariant);
+    EXPECT_EQ(Column(*q, 0), (std::vector<std::string>{"txt", "3.5", "255", "0102", "", "<NULL>"}));
+    EXPECT_EQ(Column(*q, 1), (std::vector<std::string>{"0102", "txt", "", "X'0102", "<NULL>", ""}));
+    EXPECT_EQ(Column(*q, 2), (std::vector<std::string>{"0A0B", "5", "00", "x'01'", "abc", ""}));
+    EXPECT_EQ(Column(*q, 3), (std::vector<std::string>{"FF", "1.5", "-2.5", "X'1'", "<NULL>", ""}));
+    TVariant v;
+    ASSERT_TRUE(q->ReadRowValue(0, q->Fields(0), v));
+    EXPECT_EQ(v, TVariant(std::string("txt")));
+    ASSERT_TRUE(q->ReadRowValue(3, q->Fields(0), v));
+    EXPECT_EQ(v, TVariant(TBytes{std::string("\x01\x02", 2)}));
+    ASSERT_TRUE(q->ReadRowValue(0, q->Fields(1), v));
+    EXPECT_EQ(v, TVariant(TBytes{std::string("\x01\x02", 2)}));
+    ASSERT_TRUE(q->ReadRowValue(2, q->Fields(1), v));
+    EXPECT_EQ(v, TVariant(TBytes{}));
+    ASSERT_TRUE(q->ReadRowValue(4, q->Fields(0), v));
+    EXPECT_EQ(v, TVariant(TBytes{}));
+    ASSERT_TRUE(q->ReadRowValue(1, q->Fields(0), v));
+    EXPECT_EQ(v, TVariant(std::string("3.5")));
+    // bytes shown as hex digits would be written back as text: refused; a text beside them is not
+    auto edit = Query("select * from t order by n");
+    ASSERT_TRUE(edit->CanModify());
+    EXPECT_EQ(edit->CellReadOnlyMessage(0, edit->Fields(2)), "フィールド 's' の値はバイナリ値のため、グリッドでは変更できません");
+    EXPECT_EQ(edit->CellReadOnlyMessage(0, edit->Fields(1)), "");
+    EXPECT_EQ(edit->CellReadOnlyMessage(1, edit->Fields(2)), "");
+}
+
+// A real column keeps any text: only the word the driver writes for a real's
+// infinity ("Inf") is one; a text spelling an infinity or a not-a-number in
+// another way is shown as it is held (SQLite holds no not-a-number).
+TEST_F(OdbcSqliteValues, RealColumnsShowTextAsHeldAndOnlyTheDriversInfinity) {
+    Exec("create table t (n integer, r REAL, f FLOAT, d DOUBLE)");
+    const char* const stored[] = {"9e999", "-9e999", "'Infinity'", "'-Infinity'", "'NaN'", "'INF'", "'-NAN'", "'nan'",
+                                  "0.0/0", "1.5"};
+    int n = 0;
+    for (const char* r : stored)
+        Exec("insert into t values (" + std::to_string(++n) + ", " + r + ", " + r + ", " + r + ")");
+    auto q = Query("select r, f, d from t order by n");
+    const std::vector<std::string> shown = {"INF", "-INF", "Infinity", "-Infinity", "NaN", "INF", "-NAN", "nan",
+                                            "<NULL>", "1.5"};
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(q->Fields(c).DataType(), ftFloat);
+        EXPECT_EQ(Column(*q, c), shown);
+    }
+    TVariant v;
+    ASSERT_TRUE(q->ReadRowValue(0, q->Fields(0), v));
+    EXPECT_EQ(v, TVariant(HUGE_VAL));
+    ASSERT_TRUE(q->ReadRowValue(1, q->Fields(0), v));
+    EXPECT_EQ(v, TVariant(-HUGE_VAL));
+    for (int row : {2, 3, 4, 7}) {
+        ASSERT_TRUE(q->ReadRowValue(row, q->Fields(0), v));
+        EXPECT_EQ(v, TVariant(shown[static_cast<size_t>(row)])) << row;
+    }
+}
+
 // A value longer than its bound place is read whole, whatever its column's type.
 TEST_F(OdbcSqliteValues, ALongTextInADateColumnIsReadWhole) {
     Exec("create table t (d DATE)");

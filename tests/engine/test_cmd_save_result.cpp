@@ -167,6 +167,56 @@ TEST_F(SaveResultTest, WorkbookCellsFollowTheCommaTextRules) {
                                    }));
 }
 
+// A value holding line breaks, as the comma-separated layout writes it
+// (quoted, over several lines), is one cell holding the whole value; a quote
+// that closes inside an item or never closes leaves its line alone.
+TEST_F(SaveResultTest, AQuotedValueOverSeveralLinesIsOneCell) {
+    SetResult({
+        "A,B,C,D",
+        "\"a\"\"b\",\"x,y\",\"l1",
+        "l2\",z",
+        "\"p",
+        "",
+        "q\" , \"r",
+        "s\"",
+        "\"stray, quote",
+        "u,\"v w\"",
+        "end",
+    });
+    EXPECT_EQ(RunLine("#SaveToFileXLS lines"), Lines{});
+    EXPECT_EQ(bifftest::Labels(Read(WorkDir + "lines.xls")), (std::vector<Cell>{
+                                                                  {0, 0, "A"},
+                                                                  {0, 1, "B"},
+                                                                  {0, 2, "C"},
+                                                                  {0, 3, "D"},
+                                                                  {1, 0, "a\"b"},
+                                                                  {1, 1, "x,y"},
+                                                                  {1, 2, "l1\r\nl2"},
+                                                                  {1, 3, "z"},
+                                                                  {2, 0, "p\r\n\r\nq"},
+                                                                  {2, 1, "r\r\ns"},
+                                                                  {3, 0, "stray, quote"},
+                                                                  {4, 0, "u"},
+                                                                  {4, 1, "v w"},
+                                                                  {5, 0, "end"},
+                                                              }));
+}
+
+// A result shown in a grid leaves only its mark in the result text: both
+// exports save the text as it is and say that the grids' rows are not in it.
+TEST_F(SaveResultTest, ASavedTextHoldingGridsSaysTheirRowsAreNotInIt) {
+    const std::string said = "■グリッドに出力した結果（G#1、表2）の行はファイルに含まれていません。"
+                             "行を保存するには、テキストまたは SDF の出力モードで実行してください。";
+    SetResult({"", "■GRID OUT■ G#1", "", "結果:2件", "", "■GRID OUT■ 表2", "", "結果:1件"});
+    EXPECT_EQ(RunLine("#SaveToFile " + WorkDir + "g.txt"), Lines{said});
+    EXPECT_EQ(Read(WorkDir + "g.txt"), "\r\n■GRID OUT■ G#1\r\n\r\n結果:2件\r\n\r\n■GRID OUT■ 表2\r\n\r\n結果:1件\r\n");
+    EXPECT_EQ(RunLine("#SaveToFileXLS " + WorkDir + "g.xls"), Lines{said});
+    EXPECT_TRUE(fs932::FileExists(WorkDir + "g.xls"));
+    // a line that only mentions it is no grid
+    SetResult({"a ■GRID OUT■ G#1"});
+    EXPECT_EQ(RunLine("#SaveToFile " + WorkDir + "g.txt"), Lines{});
+}
+
 TEST_F(SaveResultTest, EmptyResultGivesTheBareWorkbook) {
     SetResult({});
     RunLine("#SaveToFileXLS empty");

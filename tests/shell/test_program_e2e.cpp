@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <string>
@@ -28,6 +30,7 @@
 #include "KZNTreeViewFormatMerge.h"
 #include "FileSystem.h"
 #include "MainTestUtil.h"
+#include "OdbcConnection.h"
 #include "ProgramRunner.h"
 #include "SysUtils.h"
 #include "TestUtil.h"
@@ -156,6 +159,53 @@ TEST_P(ProgramE2E, AnEmptyFileParameterIsAnEmptyValue) {
     EXPECT_NE(out.find("1 bytes 0"), std::string::npos) << out;
     EXPECT_NE(out.find("2 bytes 2"), std::string::npos) << out;
     EXPECT_EQ(out.find("NULL"), std::string::npos) << out;
+}
+
+// Values as the database holds them, through the program: a number with
+// every digit, bytes as their hex digits and a text in a BLOB column as the
+// text; in the comma-separated layout a value holding a line break is one
+// quoted item, saved so that the record reads back whole, and the worksheet
+// made from that text holds the whole value in one cell.
+TEST_P(ProgramE2E, ValuesAreSavedAsTheDatabaseHoldsThem) {
+    const Db db = GetParam();
+    if (db == Db::PostgreSQL) DBTEST_REQUIRE_PG();
+    const bool pg = db == Db::PostgreSQL;
+    const std::string dir = programrun::ProgramFolder(pg ? "e2e-values-pg" : "e2e-values-sqlite");
+    ASSERT_FALSE(dir.empty());
+    const std::string conn = pg ? dbtest::PgConn() : "DRIVER=SQLite3;Database=" + dir + "values.sqlite";
+    ASSERT_TRUE(fs932::WriteFileAtomic(dir + "db.udl", UdlBytes(conn)));
+    const std::string lf = pg ? "chr(10)" : "char(10)";
+    const std::string script =
+        "#Connect UDL:db.udl;\r\n" + std::string(pg ? "CREATE TEMP TABLE" : "CREATE TABLE") +
+        " 数値 (n INTEGER, a NUMERIC, b NUMERIC(20), m " + (pg ? "BYTEA" : "BLOB") + ");\r\n"
+        "INSERT INTO 数値 VALUES (1, 9007199254740993, -9223372036854775808, " + (pg ? "'\\x0102'" : "x'0102'") + ");\r\n"
+        "INSERT INTO 数値 VALUES (2, 1.5, 2, " + (pg ? "NULL" : "'txt'") + ");\r\n"
+        "#Erase;\r\n#SQLResultEchoOff;\r\n"
+        "SELECT n, a, b, m FROM 数値 ORDER BY n;\r\n"
+        "#SaveToFile numbers.txt;\r\n"
+        "#Erase;\r\n#SDF;\r\n#SQLResultEchoOff;\r\n"
+        "SELECT 'a\"b' AS p, 'x,y' AS q, 'l1' || " + lf + " || 'l2' AS r, 'z' AS s;\r\n"
+        "#SaveToFile lines.txt;\r\n"
+        "#SaveToFileXLS lines.xls;\r\n"
+        "#Exit;\r\n";
+    ASSERT_TRUE(fs932::WriteFileAtomic(dir + "run.sql", script));
+    const TRun run = programrun::Run(dir, ScriptArg(dir + "run.sql"));
+    ASSERT_TRUE(run.Finished) << run.Errors;
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+    const std::string numbers = FileBytes(dir + "numbers.txt");
+    for (const char* shown : {" 9007199254740993 ", " -9223372036854775808 ", " 0102", " 1.5 ", " 2 "})
+        EXPECT_NE(numbers.find(shown), std::string::npos) << shown << "\n" << cp932::ToUtf8(numbers);
+    // a BLOB column of SQLite holding a text shows the text (PostgreSQL's bytea holds only bytes)
+    if (!pg) EXPECT_NE(numbers.find(" txt"), std::string::npos) << cp932::ToUtf8(numbers);
+    EXPECT_EQ(numbers.find("E15"), std::string::npos) << cp932::ToUtf8(numbers);
+    const std::string lines = FileBytes(dir + "lines.txt");
+    EXPECT_NE(lines.find("\r\np,q,r,s\r\n\"a\"\"b\",\"x,y\",\"l1\r\nl2\",z\r\n"), std::string::npos)
+        << testutil::Hex(lines) << "\n" << lines;
+    using bifftest::Cell;
+    const std::vector<Cell> cells = bifftest::Labels(FileBytes(dir + "lines.xls"));
+    const std::vector<Cell> record = {{2, 0, "a\"b"}, {2, 1, "x,y"}, {2, 2, "l1\r\nl2"}, {2, 3, "z"}};
+    for (const Cell& c : record) EXPECT_NE(std::find(cells.begin(), cells.end(), c), cells.end()) << c.Text;
+    for (const Cell& c : cells) EXPECT_NE(c.Text, "l2");
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ProgramE2E, ::testing::Values(Db::SQLite, Db::PostgreSQL), dbtest::DbName);
@@ -528,6 +578,62 @@ TEST(ProgramE2E, CopyThroughTheConnectionEndsAtOnceWithTheReason) {
             at += s.size();
         }
         EXPECT_EQ(out.find("切断"), std::string::npos) << cp932::ToUtf8(out);
+    }
+}
+
+// The copy check reads a byte CP932 takes for a lone lead byte as the text
+// sent to the server does (a script saved as UTF-8: '円' ends in 0x86, just
+// before the quote), and knows PostgreSQL by what the driver says it is
+// connected to, not by the name of the driver's file.
+TEST(ProgramE2E, CopyIsRefusedWhateverTheBytesBeforeAQuoteAndTheDriversFileName) {
+    DBTEST_REQUIRE_PG();
+    const std::string refused = "COPY ... FROM STDIN / TO STDOUT のように、データを接続を通して直接やり取りする文は"
+                                "この接続では実行できません。文は実行していません。";
+    // the driver of the tests' connection, under another name
+    std::string lib = odbc::DriverLibrary(dbtest::PgConn());
+    ASSERT_FALSE(lib.empty());
+    if (lib.find('/') == std::string::npos) {
+        Dl_info info{};
+        void* dm = dlsym(RTLD_DEFAULT, "SQLAllocHandle");
+        ASSERT_TRUE(dm && dladdr(dm, &info) && info.dli_fname);
+        const std::string dmPath(info.dli_fname);
+        lib = dmPath.substr(0, dmPath.rfind('/') + 1) + "odbc/" + lib;
+    }
+    std::string renamed = dbtest::PgConn();
+    const size_t from = renamed.find('{'), to = renamed.find('}');
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << renamed;
+    struct Case {
+        const char* Name;
+        bool Renamed;
+        std::string Copy;
+    };
+    const std::vector<Case> cases = {
+        {"utf8-script", false, "COPY (SELECT '\xE5\x86\x86') TO STDOUT;\r\n"},
+        {"utf8-name", false, "SELECT 1 AS \xE5\x86\x86; COPY (SELECT 1) TO STDOUT\r\n/\r\n"},
+        {"renamed-driver", true, "COPY (SELECT 1) TO STDOUT;\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string dir = programrun::ProgramFolder(std::string("e2e-copycheck-") + c.Name);
+        ASSERT_FALSE(dir.empty());
+        std::string conn = dbtest::PgConn();
+        if (c.Renamed) {
+            ASSERT_EQ(symlink(lib.c_str(), (dir + "pgdrv.so").c_str()), 0) << lib;
+            conn = conn.substr(0, from) + dir + "pgdrv.so" + conn.substr(to + 1);
+        }
+        ASSERT_TRUE(fs932::WriteFileAtomic(dir + "db.udl", UdlBytes(conn)));
+        ASSERT_TRUE(fs932::WriteFileAtomic(dir + "Zintavor.Environment",
+                                           "[CLOSETIMEESAVE]\r\nERRORTIMESTOPTOGGLE_STATE=0\r\n"));
+        const bool slash = c.Copy.find("\r\n/\r\n") != std::string::npos;
+        const std::string end = slash ? "\r\n/\r\n" : ";\r\n";
+        const std::string script = (slash ? "/\r\n" : "") + std::string("#Connect UDL:db.udl") + end + c.Copy +
+                                   "SELECT 2 AS after_the_copy" + end + "#SaveToFile " + dir + "out.txt" + end;
+        ASSERT_TRUE(fs932::WriteFileAtomic(dir + "run.sql", script));
+        const TRun run = programrun::Run(dir, ScriptArg(dir + "run.sql"), 30);
+        ASSERT_TRUE(run.Finished) << "the program did not end:\n" << run.Errors;
+        EXPECT_EQ(run.ExitCode, 1) << run.Errors;
+        EXPECT_NE(cp932::FromUtf8(run.Errors).find(refused), std::string::npos) << run.Errors;
+        EXPECT_NE(FileBytes(dir + "out.txt").find("after_the_copy"), std::string::npos);
     }
 }
 
