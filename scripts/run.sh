@@ -7,7 +7,8 @@
 # sample database; without a display the demo runs offscreen instead: a query
 # of the sample database is saved as text and printed, and the program exits.
 # Arguments go to the program, which then starts in the folder run.sh was
-# started from, offscreen when there is no display (its exit code is run.sh's).
+# started from (a relative "@script" is one of that folder), offscreen when
+# there is no display (its exit code is run.sh's).
 set -euo pipefail
 caller=$PWD
 cd "$(dirname "$0")/.."
@@ -23,7 +24,14 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 if [ $# -gt 0 ]; then
   cd "$caller"
-  exec "$program" "$@"
+  # The program looks for a relative script name beside itself, in local/:
+  # the script named here is the one in the folder run.sh was started from.
+  args=("$@")
+  case "${args[0]}" in
+    @/*) ;;
+    @?*) args[0]="@$caller/${args[0]#@}" ;;
+  esac
+  exec "$program" "${args[@]}"
 fi
 cd demo
 if [ -z "$display" ]; then

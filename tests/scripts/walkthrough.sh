@@ -45,6 +45,6 @@ check() {  # NAME TEXT... : the block runs and its output holds every TEXT
   done
 }
 
-check sqlite 'りんご' 'みかん'
-check postgresql 'zintavor' 'こんにちは'
+check sqlite '1 りんご' '2 みかん'
+check postgresql 'zintavor こんにちは'
 exit $fail
