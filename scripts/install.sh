@@ -17,3 +17,11 @@ if ! cmp -s "$src" local/Zintavor; then
   mv -f local/.Zintavor.new local/Zintavor
 fi
 cp -r demo/ObjectTree/. local/ObjectTree/
+# Earlier run commands started the program inside the build folder: what it
+# kept there comes along once, and is never copied over a file of local/.
+for f in Zintavor.Environment Zintavor.History Zintavor.Connection; do
+  if [ -f "$(dirname "$src")/$f" ] && [ ! -e "local/$f" ]; then
+    cp -p "$(dirname "$src")/$f" "local/$f"
+    echo "install: $f copied from $(dirname "$src") to local/"
+  fi
+done
