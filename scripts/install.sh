@@ -12,7 +12,7 @@ src=${1:-build/release/shell/Zintavor}
 [ -x "$src" ] || { echo "install: $src has not been built" >&2; exit 1; }
 mkdir -p local/ObjectTree
 # The copy keeps the build's time: the same size and time is the same program.
-if [ "$(stat -c '%s %Y' "$src")" != "$(stat -c '%s %Y' local/Zintavor 2>/dev/null)" ]; then
+if [ "$(stat -c '%s %.9Y' "$src")" != "$(stat -c '%s %.9Y' local/Zintavor 2>/dev/null)" ]; then
   # put in place by a rename: a copy of the program still running keeps its file
   cp -p "$src" local/.Zintavor.new
   mv -f local/.Zintavor.new local/Zintavor
