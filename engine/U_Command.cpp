@@ -1,6 +1,7 @@
 #include "U_Command.h"
 
 #include "FileSystem.h"
+#include "Headless.h"
 
 const char* const TCommand::DefaultTitle =
     "このコマンドはヘルプが記述されていません。開発者に連絡し、ヘルプの記述を依頼してください。";
@@ -17,6 +18,12 @@ TCommand::TCommand(IScriptHost* Host, const TParamsArr& Src) : Host(Host), Title
 std::string TCommand::GetCommandName() const {
     std::string name = Class ? Class->ClassName : "";
     return name.size() > 2 ? name.substr(2) : std::string();
+}
+
+void TCommand::RefusedWith(const std::string& Why) {
+    Succeeded = false;
+    headless::NoteFailure();
+    if (headless::NoDisplay()) headless::ErrorLine(Why);
 }
 
 void TUserImplementsCommand::Execute() {

@@ -31,11 +31,14 @@ void TzDB2eCLP::Execute() {
         Output.Add("DB2eCLP: OFF");
         return;
     }
-    std::string folder = sys::Trim(Params[0]);
-    // Either separator ends a folder name here.
-    if (folder.empty() || (folder.back() != '\\' && folder.back() != '/')) folder += '\\';
+    // Either separator ends a folder name; the folder is shown as it is
+    // tested, with this system's separators.
+    std::string folder = fs932::FromNative(fs932::ToNative(sys::Trim(Params[0])));
+    if (folder.empty() || folder.back() != '/') folder += '/';
     if (!fs932::DirectoryExists(folder)) {
-        Output.Add("ERROR!! Path Not Found:" + folder);
+        const std::string why = "ERROR!! Path Not Found:" + folder;
+        Output.Add(why);
+        RefusedWith(why);
         Output.Add("");
         Output.Add(usage);
         Output.Add("");

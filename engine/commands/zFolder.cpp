@@ -23,7 +23,9 @@ void TzCD::Execute() {
     // A relative name starts at the process's working folder, not at the page's.
     const std::string folder = fs932::ExpandFileName(name);
     if (!fs932::DirectoryExists(folder)) {
-        Output.Add("フォルダが存在しません [ " + name + " ]");
+        const std::string why = "フォルダが存在しません [ " + name + " ]";
+        Output.Add(why);
+        RefusedWith(why);
         return;
     }
     Host->SetActiveScriptFolder(folder);

@@ -54,8 +54,11 @@ void TzSQLEcho::Execute() {
         Host->SetActiveScriptOutputSQL(true);
     else if (value == "OFF")
         Host->SetActiveScriptOutputSQL(false);
-    else
-        Output.Add("パラメータが無効です。 [" + param + "]");
+    else {
+        const std::string why = "パラメータが無効です。 [" + param + "]";
+        Output.Add(why);
+        RefusedWith(why);
+    }
 }
 
 TzSQLResultEchoOff::TzSQLResultEchoOff(IScriptHost* Host, const TParamsArr& Params) : TNativCommand(Host, Params) {

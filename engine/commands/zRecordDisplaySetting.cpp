@@ -28,6 +28,8 @@ void TzStepDisplayCount::Execute() {
         Frame->SetStepDisplayCount(0);
         Output.Add("OFF");
     } else {
-        Output.Add("パラメータが不正です [ " + Params[0] + " ]");
+        const std::string why = "パラメータが不正です [ " + Params[0] + " ]";
+        Output.Add(why);
+        RefusedWith(why);
     }
 }

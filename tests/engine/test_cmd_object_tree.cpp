@@ -184,7 +184,7 @@ TEST_F(DB2eCLPCommandTest, OnWithAFolderAndOffAgain) {
         {"#DB2eCLP off", {"", "DB2eCLP: OFF"}, 0, "-", ""},
         {"#DB2eCLP OFF", {"", "DB2eCLP: OFF"}, 0, "-", ""},
         {"#DB2eCLP " + Dir + "none DB",
-         {"", "ERROR!! Path Not Found:" + Dir + "none\\", "", Usage(), ""}, 7, "-", ""},
+         {"", "ERROR!! Path Not Found:" + Dir + "none/", "", Usage(), ""}, 7, "-", ""},
     };
     for (const Case& c : cases) {
         TCommandRunner r;
