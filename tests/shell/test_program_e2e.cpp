@@ -196,7 +196,9 @@ TEST_P(ProgramE2E, ValuesAreSavedAsTheDatabaseHoldsThem) {
     for (const char* shown : {" 9007199254740993 ", " -9223372036854775808 ", " 0102", " 1.5 ", " 2 "})
         EXPECT_NE(numbers.find(shown), std::string::npos) << shown << "\n" << cp932::ToUtf8(numbers);
     // a BLOB column of SQLite holding a text shows the text (PostgreSQL's bytea holds only bytes)
-    if (!pg) EXPECT_NE(numbers.find(" txt"), std::string::npos) << cp932::ToUtf8(numbers);
+    if (!pg) {
+        EXPECT_NE(numbers.find(" txt"), std::string::npos) << cp932::ToUtf8(numbers);
+    }
     EXPECT_EQ(numbers.find("E15"), std::string::npos) << cp932::ToUtf8(numbers);
     const std::string lines = FileBytes(dir + "lines.txt");
     EXPECT_NE(lines.find("\r\np,q,r,s\r\n\"a\"\"b\",\"x,y\",\"l1\r\nl2\",z\r\n"), std::string::npos)
