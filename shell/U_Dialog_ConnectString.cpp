@@ -96,7 +96,11 @@ TDialog_ConnectString::TDialog_ConnectString(QWidget* parent) : QDialog(parent) 
     text->addRow(Q("接続文字列"), Edit_ConnectString);
     root->addLayout(text);
     QObject::connect(Edit_ConnectString, &QLineEdit::editingFinished, this, [this] {
-        if (Edit_ConnectString->isModified()) SetConnectionString(cp932::FromQString(Edit_ConnectString->text()));
+        if (!Edit_ConnectString->isModified()) return;
+        Edit_ConnectString->setModified(false);  // told once, not again when the message takes the focus
+        // a text with "?" or a look-alike in place of a character is not taken
+        std::string text;
+        if (ExactTextOrSay(Edit_ConnectString->text(), text, "接続文字列", this)) SetConnectionString(text);
     });
 
     auto* buttons = new QHBoxLayout;

@@ -14,6 +14,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMenuBar>
@@ -609,6 +612,52 @@ TEST_F(HistoryTest, FavouritesAndFoldersGoWhereTheSelectionSays) {
         if (c.made) {
             EXPECT_EQ(form->IndexTree2->GetSelected()->GetStringList()->Count(), 0);
         }
+    }
+}
+
+// A favourite or folder renamed by F2 and typing: a name with characters
+// CP932 cannot keep exactly ("?" or a look-alike would be stored) is not
+// taken; the node keeps its name, the user is told which characters, and
+// the file holds what it held.
+TEST_F(HistoryTest, ANameCP932CannotKeepExactlyIsRefusedAndSaid) {
+    const struct {
+        const char* Node;
+        QString Typed;
+        std::string Kept;  // the caption afterwards
+        std::string Told;  // empty: taken without a word
+    } cases[] = {
+        {"道具", QString::fromUtf16(u"a€b"), "道具",
+         "名前に、シフトJISで表せない文字（U+20AC）が含まれています。名前は変更していません。"},
+        {"道具", QString::fromUtf16(u"10\u301C20\u2212"), "道具",
+         "名前に、シフトJISで表せない文字（U+301C→～、U+2212→－）が含まれています。名前は変更していません。"},
+        {"件数", QString::fromUtf16(u"한 x"), "件数",
+         "名前に、シフトJISで表せない文字（U+D55C）が含まれています。名前は変更していません。"},
+        {"道具", QString::fromUtf16(u"新道具～－"), "新道具～－", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Node);
+        Load(kTwoDays);
+        const std::string before = Saved();
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        form->IndexTree2->setFocus();
+        Select(c.Node);
+        told.clear();
+        QTest::keyClick(form->IndexTree2, Qt::Key_F2);
+        ASSERT_TRUE(form->IndexTree2->IsEditing());
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        for (QChar ch : c.Typed) {  // typed one key a character
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(editor, &press);
+        }
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_FALSE(form->IndexTree2->IsEditing());
+        EXPECT_EQ(form->IndexTree2->GetSelected()->Text(), c.Kept);
+        EXPECT_EQ(told, c.Told.empty() ? Lines{} : Lines{c.Told});
+        if (!c.Told.empty()) EXPECT_EQ(Saved(), before);
     }
 }
 
