@@ -14,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QTimer>
 
 #include "AppException.h"
 #include "CP932Loss.h"
@@ -120,9 +119,10 @@ void TTreeNodeEx::setData(int column, int role, const QVariant& value) {
             QPointer<TKZNTreeView> tree(FTree);
             const std::string said = "名前に、シフトJISで表せない文字（" + cp932::LossNames(loss) +
                                      "）が含まれています。名前は変更していません。";
-            QTimer::singleShot(0, FTree ? static_cast<QObject*>(FTree) : qApp, [tree, said] {
-                app::Guard([&] { MessageDlg(said, TMsgDlgType::mtWarning, tree); });
-            });
+            QMetaObject::invokeMethod(
+                FTree ? static_cast<QObject*>(FTree) : qApp,
+                [tree, said] { app::Guard([&] { MessageDlg(said, TMsgDlgType::mtWarning, tree); }); },
+                Qt::QueuedConnection);
             return;
         }
         if (FTree && FTree->OnEdited) {

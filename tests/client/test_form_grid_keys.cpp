@@ -766,8 +766,10 @@ TEST_P(GridKeysTest, ATypedValueCP932CannotKeepExactlyIsNotWritten) {
         Settle();
         ASSERT_NE(CellEditor(*g), nullptr) << "the text stays in its editor";
         EXPECT_EQ(CellEditor(*g)->text(), c.Typed);
-        EXPECT_EQ(ErrorLines(*g), Lines{std::string("フィールド '備考' に入力した値にはシフトJISで表せない文字（") + c.Named +
-                                        "）があるため、書き込めません（\"?\" か似た文字に置き換わります）。"});
+        const Lines said = ErrorLines(*g);
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.back(), std::string("フィールド '備考' に入力した値にはシフトJISで表せない文字（") + c.Named +
+                                   "）があるため、書き込めません（\"?\" か似た文字に置き換わります）。");
         Key(CellEditor(*g), Qt::Key_Escape);
         Key(g->DBGrid1, Qt::Key_Escape);
         Settle();

@@ -653,7 +653,10 @@ TEST_F(HistoryTest, ANameCP932CannotKeepExactlyIsRefusedAndSaid) {
             QApplication::sendEvent(editor, &press);
         }
         QTest::keyClick(editor, Qt::Key_Return);
-        QApplication::processEvents();
+        for (int i = 0; i < 3; ++i) {  // the editor closes, then the user is told
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
         EXPECT_FALSE(form->IndexTree2->IsEditing());
         EXPECT_EQ(form->IndexTree2->GetSelected()->Text(), c.Kept);
         EXPECT_EQ(told, c.Told.empty() ? Lines{} : Lines{c.Told});
