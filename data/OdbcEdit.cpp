@@ -104,7 +104,7 @@ void TOdbcQuery::TraceUpdateTable(void* stmt) {
         FBaseColumns.assign(FBaseColumns.size(), std::string());
     const bool named = std::any_of(FBaseColumns.begin(), FBaseColumns.end(), [](const std::string& b) { return !b.empty(); });
     if (names.Count > 0) {
-        FReadOnlyReason = "表や列の名前にシフトJISで表せない文字があります（\"?\" に置き換わった名前は別の表や列を指します）。";
+        FReadOnlyReason = "表や列の名前にシフトJISで表せない文字があります（\"?\" や似た文字に置き換わった名前は別の表や列を指します）。";
         FTableName.clear();
         FRowIdField = -1;
         FBaseColumns.assign(FBaseColumns.size(), std::string());

@@ -196,6 +196,9 @@ void TEditor::ReportSubstitution(std::string_view Subject, const cp932::TLoss& L
         e.setAccepted(false);
         if (QCoreApplication::sendEvent(w, &e) && e.isAccepted()) return;
     }
+    // none took it: last, the editor itself (a control built on it may say it its own way)
+    e.setAccepted(false);
+    QCoreApplication::sendEvent(this, &e);
 }
 
 // ---- the clipboard ------------------------------------------------------------------------------------

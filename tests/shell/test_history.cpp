@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -677,6 +678,31 @@ TEST_F(HistoryTest, AFavouriteEditedInThePreviewKeepsTheEdit) {
     // an entry's preview is read-only: nothing of it is taken back
     Select("18:00:00");
     EXPECT_TRUE(form->PreviewEditor().ReadOnly());
+}
+
+// A window without a status bar: text pasted into a favourite that did not
+// come through CP932 exactly is said in a message box, in the words of the
+// client window's notice; the favourite keeps what went in.
+TEST_F(HistoryTest, PastedTextThatDidNotComeThroughExactlyIsSaidInAMessageBox) {
+    Load(kTwoDays);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    Select("件数");
+    TKZNEditor& e = form->PreviewEditor();
+    ASSERT_FALSE(e.ReadOnly());
+    e.Lines().SetText("");
+    e.setFocus();
+    told.clear();
+    QApplication::clipboard()->setText(QString::fromUtf16(u"10\u301C20 €"));
+    QTest::keyClick(&e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e.Lines().GetText(), "10～20 ?");
+    EXPECT_EQ(told, Lines{"貼り付けたテキストの文字のうち、シフトJISで表せない 2 文字を置き換えました（\"?\" に 1 文字、似た文字に 1 "
+                          "文字）：U+301C→～、U+20AC"});
+    // what comes through says nothing
+    told.clear();
+    QApplication::clipboard()->setText(QString::fromUtf16(u"～"));
+    QTest::keyClick(&e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(told.empty());
 }
 
 TEST_F(HistoryTest, DropsInsideTheTree) {
