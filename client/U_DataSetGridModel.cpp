@@ -1,5 +1,6 @@
 #include "U_DataSetGridModel.h"
 
+#include "CP932Loss.h"
 #include "CP932Qt.h"
 #include "Exception.h"
 
@@ -153,7 +154,19 @@ std::string TDataSetGridModel::EditRefusal(int Row, int Col) const {
 
 bool TDataSetGridModel::setData(const QModelIndex& Index, const QVariant& Value, int Role) {
     if (Role != Qt::EditRole || !Index.isValid() || ReadOnly || !FDataSet || !FDataSet->Active()) return false;
-    const std::string text = cp932::FromQString(Value.toString());
+    const QString typed = Value.toString();
+    cp932::TLoss loss;
+    const std::string text = cp932::FromUtf16(
+        std::u16string_view(reinterpret_cast<const char16_t*>(typed.utf16()), static_cast<size_t>(typed.size())), loss);
+    if (loss.Any()) {
+        // written, the value would hold "?" or a look-alike in place of what was typed
+        if (OnEditError)
+            OnEditError(Exception("フィールド '" + FDataSet->Fields(Index.column()).FieldName() +
+                                  "' に入力した値にはシフトJISで表せない文字（" + cp932::LossNames(loss) +
+                                  "）があるため、書き込めません（\"?\" か似た文字に置き換わります）。"),
+                        Index, typed);
+        return false;
+    }
     {
         // an unchanged cell does not start an edit
         std::string old;

@@ -212,6 +212,7 @@ protected:
 };
 
 // The line that tells which characters of DataSet's text (labels and values)
-// code page 932 could not hold, each now "?": how many, and the first few as
-// code points. Empty when none was replaced or the dataset does not know.
+// did not come through CP932 exactly (cp932::LossLine): how many became "?",
+// how many the look-alike they went in as, and the first few by code point.
+// Empty when every character came through or the dataset does not know.
 std::string TextLossLine(const TDataSet* DataSet);

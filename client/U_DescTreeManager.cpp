@@ -20,6 +20,7 @@
 #include "CP932Qt.h"
 #include "CP932Text.h"
 #include "KZNTabFloat.h"
+#include "OdbcQuery.h"
 #include "ScopeExit.h"
 #include "U_ExprolerManager.h"
 #include "SysUtils.h"
@@ -554,9 +555,10 @@ void TDescTreeManager::AddDeployItems(TTreeNodeEx* Node, const std::string& SQL,
     for (int i = 0; i < fields; ++i) names.push_back(ds->Fields(i).FieldName());
     int32_t order = kFirstItemOrder;
     std::string line;  // an item's parameters as they are kept
-    // A result whose text lost characters has them as "?": a value with one
-    // may be one of them, and is never put into SQL.
-    const bool lossy = !TextLossLine(ds.get()).empty();
+    // A value that did not come through CP932 exactly ("?" or a look-alike in
+    // place of what the database holds) would name something else, and is
+    // never put into SQL; the result's other values are as they are.
+    const auto* query = dynamic_cast<const TOdbcQuery*>(ds.get());
     if (const int records = ds->RecordCount(); records > 0) Children.Items.reserve(static_cast<size_t>(records));
     ds->First();
     while (!ds->Eof()) {
@@ -568,8 +570,7 @@ void TDescTreeManager::AddDeployItems(TTreeNodeEx* Node, const std::string& SQL,
         for (int i = 0; i < fields; ++i) {
             const std::string value = sys::Trim(ds->Fields(i).AsString());
             if (value.empty()) continue;
-            TParamLines::Append(line, names[static_cast<size_t>(i)], value,
-                                lossy && value.find(cp932::kSubstitute) != std::string::npos);
+            TParamLines::Append(line, names[static_cast<size_t>(i)], value, query && query->ValueLossy(ds->Fields(i)));
         }
         item->Params.SetBytes(line);
         item->Hide = !hide.empty();

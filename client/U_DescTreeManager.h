@@ -205,7 +205,7 @@ private:
     struct TParamEntry {
         std::string Name, Value;
         bool FromDatabase;
-        bool Lossy;  // the database's value had characters CP932 cannot hold ("?" in Value)
+        bool Lossy;  // the database's value did not come through CP932 exactly ("?" or a look-alike in Value)
     };
     void CollectParamEntries(TTreeNodeEx* Node, std::vector<TParamEntry>& Params);
     std::string Expand(TTreeNodeEx* Node, const std::string& Text, bool DatabaseValuesAsData);

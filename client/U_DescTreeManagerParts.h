@@ -68,8 +68,8 @@ public:
         const auto n = static_cast<uint32_t>(Line.size());
         Bytes.append(reinterpret_cast<const char*>(&n), sizeof n).append(Line.data(), Line.size());
     }
-    // Appends the line Name=Value; Lossy: the database's value held characters
-    // CP932 cannot, which Value has as "?".
+    // Appends the line Name=Value; Lossy: the database's value did not come
+    // through CP932 exactly (Value has "?" or a look-alike in its place).
     static void Append(std::string& Bytes, std::string_view Name, std::string_view Value, bool Lossy = false) {
         const auto n = static_cast<uint32_t>(Name.size() + 1 + Value.size()) | (Lossy ? kLossy : 0u);
         Bytes.append(reinterpret_cast<const char*>(&n), sizeof n)

@@ -179,13 +179,13 @@ std::string TDescTreeManager::Expand(TTreeNodeEx* Node, const std::string& Text,
     }
     if (!mark || text.find(mark) == std::string::npos) return text;
 
-    // A value that lost characters on its way from the database would name
+    // A value that did not come through exactly from the database would name
     // something else (another table, say): it is never put in.
     for (size_t k = 0; k < params.size(); ++k)
         if (params[k].Lossy && text.find(holes[k]) != std::string::npos)
             PlaceholderError(Node,
                              "データベースから読んだ値を埋め込めないため実行しません（値にシフトJISで表せない文字があり、\"?\" "
-                             "に置き換わっています）：",
+                             "か似た文字に置き換わっています）：",
                              params[k].Name);
 
     // The values read from the database, each where its hole stands.

@@ -11,7 +11,9 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include "AppException.h"
 #include "CP932.h"
+#include "CP932Qt.h"
 #include "FileSystem.h"
 #include "KZNEditorText.h"
 #include "KZNMessageDlg.h"
@@ -43,7 +45,26 @@ void TEditorOLEDropPopupMenu::FileDeployClick() { Editor->PasteMode = fpFileDepl
 
 // ---- the editor
 
-TKZNEditor::TKZNEditor(QWidget* Parent) : TEditor(Parent) {}
+namespace {
+// The notice of text that did not come through CP932 exactly, when no window
+// around the editor took it (one without a status bar: the history's
+// preview, the connections' lines): a message box says it.
+class TUnheardNoticeBox : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* E) override {
+        if (E->type() != TTextSubstitutedEvent::EventType() || Watched != parent()) return false;
+        const QString message = static_cast<TTextSubstitutedEvent*>(E)->Message;
+        E->accept();
+        app::Guard([&] { MessageDlg(cp932::FromQString(message), TMsgDlgType::mtWarning, static_cast<QWidget*>(parent())); });
+        return true;
+    }
+};
+}  // namespace
+
+TKZNEditor::TKZNEditor(QWidget* Parent) : TEditor(Parent) { installEventFilter(new TUnheardNoticeBox(this)); }
 
 TKZNEditor::~TKZNEditor() {
     if (FDropTarget) FDropTarget->RevokeDragDrop();

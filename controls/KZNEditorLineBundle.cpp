@@ -9,6 +9,7 @@
 #include "CP932Text.h"
 #include "CP932Qt.h"
 #include "EditorUtil.h"
+#include "KZNMessageDlg.h"
 #include "SysUtils.h"
 
 namespace {
@@ -58,16 +59,21 @@ TFrame_KZNEditorLineBundle::TFrame_KZNEditorLineBundle(QWidget* Parent) : QFrame
     row->addWidget(CheckBox_Adjust);
     row->addWidget(Button2);
     row->addStretch(1);
-    auto used = [this] {
-        if (OnUsed) app::Guard([this] { OnUsed(LeftText(), RightText(), CheckBox_Adjust->isChecked()); });
+    // the texts are kept for the next time only when they were used
+    auto used = [this](const std::string& Left, const std::string& Right) {
+        if (OnUsed) app::Guard([&] { OnUsed(Left, Right, CheckBox_Adjust->isChecked()); });
     };
     connect(Button1, &QPushButton::clicked, this, [this, used] {
-        app::Guard([this] { Bundle(); });
-        used();
+        std::string left, right;
+        if (!ExactSides(left, right)) return;
+        app::Guard([&] { Bundle(left, right); });
+        used(left, right);
     });
     connect(Button2, &QPushButton::clicked, this, [this, used] {
-        app::Guard([this] { Unbundle(); });
-        used();
+        std::string left, right;
+        if (!ExactSides(left, right)) return;
+        app::Guard([&] { Unbundle(left, right); });
+        used(left, right);
     });
 }
 
@@ -79,6 +85,11 @@ void TFrame_KZNEditorLineBundle::SetValues(const std::string& Left, const std::s
 
 std::string TFrame_KZNEditorLineBundle::LeftText() const { return cp932::FromQString(Edit_Bundle_Left->text()); }
 std::string TFrame_KZNEditorLineBundle::RightText() const { return cp932::FromQString(Edit_Bundle_Right->text()); }
+
+bool TFrame_KZNEditorLineBundle::ExactSides(std::string& Left, std::string& Right) {
+    return ExactTextOrSay(Edit_Bundle_Left->text(), Left, "前に付ける文字列", this) &&
+           ExactTextOrSay(Edit_Bundle_Right->text(), Right, "後ろに付ける文字列", this);
+}
 
 std::string TFrame_KZNEditorLineBundle::BundleText(std::string_view S, std::string_view Left, std::string_view Right,
                                                    bool Adjust) {
@@ -107,15 +118,25 @@ std::string TFrame_KZNEditorLineBundle::UnbundleText(std::string_view S, std::st
 }
 
 void TFrame_KZNEditorLineBundle::Bundle() {
-    if (!FEditor) return;
-    const std::string s = FEditor->GetSelText();
-    if (s.empty()) return;
-    FEditor->SetSelText(BundleText(s, LeftText(), RightText(), CheckBox_Adjust->isChecked()));
+    std::string left, right;
+    if (FEditor && ExactSides(left, right)) Bundle(left, right);
 }
 
 void TFrame_KZNEditorLineBundle::Unbundle() {
+    std::string left, right;
+    if (FEditor && ExactSides(left, right)) Unbundle(left, right);
+}
+
+void TFrame_KZNEditorLineBundle::Bundle(const std::string& Left, const std::string& Right) {
     if (!FEditor) return;
     const std::string s = FEditor->GetSelText();
     if (s.empty()) return;
-    FEditor->SetSelText(UnbundleText(s, LeftText(), RightText()));
+    FEditor->SetSelText(BundleText(s, Left, Right, CheckBox_Adjust->isChecked()));
+}
+
+void TFrame_KZNEditorLineBundle::Unbundle(const std::string& Left, const std::string& Right) {
+    if (!FEditor) return;
+    const std::string s = FEditor->GetSelText();
+    if (s.empty()) return;
+    FEditor->SetSelText(UnbundleText(s, Left, Right));
 }

@@ -24,7 +24,8 @@ public:
     std::string LeftText() const;
     std::string RightText() const;
 
-    // "で括る" and "の括りを削除" on the editor's selection.
+    // "で括る" and "の括りを削除" on the editor's selection. A text with a
+    // character CP932 cannot keep exactly is not used: the user is told which.
     void Bundle();
     void Unbundle();
     // The texts they put in place of a selected text S.
@@ -40,9 +41,14 @@ public:
     QPushButton* Button2;
 
     // Told the bar's texts after each use of either button, whether or not
-    // the use succeeded: the page keeps what was used last.
+    // the use changed the text: the page keeps what was used last. Texts
+    // that were refused are not told.
     std::function<void(const std::string& Left, const std::string& Right, bool Adjust)> OnUsed;
 
 private:
+    // Both texts, when both come through CP932 exactly (else the user is told).
+    bool ExactSides(std::string& Left, std::string& Right);
+    void Bundle(const std::string& Left, const std::string& Right);
+    void Unbundle(const std::string& Left, const std::string& Right);
     QPointer<TKZNEditor> FEditor;
 };

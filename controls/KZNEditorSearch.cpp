@@ -15,6 +15,7 @@
 
 #include "AppException.h"
 #include "EditorSearch.h"
+#include "KZNMessageDlg.h"
 #include "ScopeExit.h"
 #include "KZNEditorSearch_Progress.h"
 
@@ -294,8 +295,9 @@ void TFrame_KZNEditorSearch::SetReplaceCount(int N) {
 
 bool TFrame_KZNEditorSearch::IsSelectionMatched() const {
     if (!FEditor || !FEditor->GetSelected()) return false;
-    const std::string text = ComboBox_Search->Text();
-    if (text.empty()) return false;
+    // a text with "?" or a look-alike in place of a character searches for something else
+    std::string text;
+    if (!ComboBox_Search->ExactText(text) || text.empty()) return false;
     const std::string sel = FEditor->GetSelText();
     if (sel.empty()) return false;
     if (!IgnoreCase()) return sel == text;
@@ -317,7 +319,8 @@ void TFrame_KZNEditorSearch::Execute() {
     uint16_t options = 0;
     if (!Upward()) options |= soForward;
     if (!IgnoreCase()) options |= soMatchCase;
-    const std::string text = ComboBox_Search->Text();
+    std::string text;
+    if (!ExactTextOrSay(ComboBox_Search->currentText(), text, "検索する文字列", this)) return;
     if (FFocusMark) FFocusMark->hide();
     if (FEditor->Search(text, options)) {
         FEditor->setFocus();
@@ -383,8 +386,9 @@ void TFrame_KZNEditorSearch::ReplaceShow() {
 }
 
 void TFrame_KZNEditorSearch::Replace() {
-    if (IsSelectionMatched()) {
-        FEditor->SetSelText(KZNHistoryComboBox_Replace->Text());
+    std::string with;
+    if (IsSelectionMatched() && ExactTextOrSay(KZNHistoryComboBox_Replace->currentText(), with, "置換後の文字列", this)) {
+        FEditor->SetSelText(with);
         KZNHistoryComboBox_Replace->AddHistory();
     }
     UpdateActionStates();

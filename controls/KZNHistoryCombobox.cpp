@@ -11,6 +11,12 @@ TKZNHistoryComboBox::TKZNHistoryComboBox(QWidget* Parent) : QComboBox(Parent) {
 
 std::string TKZNHistoryComboBox::Text() const { return cp932::FromQString(currentText()); }
 
+bool TKZNHistoryComboBox::ExactText(std::string& Out) const {
+    bool lossy = false;
+    Out = cp932::FromQString(currentText(), &lossy);
+    return !lossy;
+}
+
 void TKZNHistoryComboBox::SetText(const std::string& Value) { setEditText(cp932::ToQString(Value)); }
 
 void TKZNHistoryComboBox::AddHistory() {

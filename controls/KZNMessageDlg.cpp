@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "CP932Loss.h"
 #include "CP932Qt.h"
 #include "FileSystem.h"
 #include "Headless.h"
@@ -35,4 +36,14 @@ void MessageDlg(std::string_view text, TMsgDlgType type, QWidget* parent) {
     QMessageBox box(icon, cp932::ToQString(fs932::ProgramBaseName()), cp932::ToQString(text), QMessageBox::Ok,
                     parent ? parent : QApplication::activeWindow());
     box.exec();
+}
+
+bool ExactTextOrSay(const QString& Text, std::string& Out, std::string_view What, QWidget* Parent) {
+    cp932::TLoss loss;
+    Out = cp932::FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(Text.utf16()), static_cast<size_t>(Text.size())),
+                           loss);
+    if (!loss.Any()) return true;
+    MessageDlg(std::string(What) + "に、シフトJISで表せない文字（" + cp932::LossNames(loss) + "）が含まれています。",
+               TMsgDlgType::mtWarning, Parent);
+    return false;
 }

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <ostream>
 
+#include <QCoreApplication>
 #include <QDrag>
 #include <QGuiApplication>
 #include <QDragMoveEvent>
@@ -12,11 +13,14 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include "AppException.h"
+#include "CP932Loss.h"
 #include "CP932Qt.h"
 #include "FileSystem.h"
 #include "KZNColor.h"
+#include "KZNMessageDlg.h"
 #include "KZNRectangle.h"
 
 namespace {
@@ -103,7 +107,24 @@ void TTreeNodeEx::ShowText() {
 void TTreeNodeEx::setData(int column, int role, const QVariant& value) {
     if (column == 0 && (role == Qt::EditRole || role == Qt::DisplayRole)) {
         // an edit by the user (or a direct Qt call): the CP932 caption follows
-        std::string text = cp932::FromQString(value.toString());
+        const QString typed = value.toString();
+        cp932::TLoss loss;
+        std::string text = cp932::FromUtf16(
+            std::u16string_view(reinterpret_cast<const char16_t*>(typed.utf16()), static_cast<size_t>(typed.size())), loss);
+        if (loss.Any()) {
+            // A caption with "?" or a look-alike in place of what was typed is
+            // not the name asked for: the node keeps its own, and the user is
+            // told once the editor has closed.
+            ShowText();
+            QPointer<TKZNTreeView> tree(FTree);
+            const std::string said = "名前に、シフトJISで表せない文字（" + cp932::LossNames(loss) +
+                                     "）が含まれています。名前は変更していません。";
+            QMetaObject::invokeMethod(
+                FTree ? static_cast<QObject*>(FTree) : qApp,
+                [tree, said] { app::Guard([&] { MessageDlg(said, TMsgDlgType::mtWarning, tree); }); },
+                Qt::QueuedConnection);
+            return;
+        }
         if (FTree && FTree->OnEdited) {
             TKZNTreeView* tree = FTree;
             app::Guard([&] { tree->OnEdited(tree, this, text); });

@@ -28,9 +28,10 @@ void* Environment() {
 namespace {
 const char* const kLost = "データベースとの接続が切断されました。再接続してください。\r\n";
 
-// One diagnostic record as CP932; false when there is none.
+// One diagnostic record as CP932, the characters of its text that did not
+// come through exactly added to Loss; false when there is none.
 bool DiagRecord(short type, void* handle, SQLSMALLINT i, bool utf8, std::string& state, SQLINTEGER& native,
-                std::string& text) {
+                std::string& text, cp932::TLoss& Loss) {
     SQLSMALLINT len = 0;
     std::string buf(1024, '\0');
     SQLRETURN r;
@@ -54,7 +55,8 @@ bool DiagRecord(short type, void* handle, SQLSMALLINT i, bool utf8, std::string&
         }
         buf.assign(need + 4, '\0');
     }
-    text = FromApiText(buf, utf8);
+    text.clear();
+    AppendApiText(buf, utf8, text, Loss);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '\0')) text.pop_back();
     return true;
 }
@@ -64,10 +66,11 @@ EOdbcError DiagError(short handleType, void* handle, const char* context, bool u
     std::string text, firstState;
     int firstNative = 0;
     bool gone = false;
+    cp932::TLoss loss;
     for (SQLSMALLINT i = 1; i < 64; ++i) {
         std::string state, msg;
         SQLINTEGER native = 0;
-        if (!DiagRecord(handleType, handle, i, utf8, state, native, msg)) break;
+        if (!DiagRecord(handleType, handle, i, utf8, state, native, msg, loss)) break;
         if (state.compare(0, 2, "08") == 0) gone = true;
         if (firstState.empty()) {
             firstState = state;
@@ -77,6 +80,8 @@ EOdbcError DiagError(short handleType, void* handle, const char* context, bool u
         text += msg;
     }
     if (text.empty()) text = std::string(context) + " に失敗しました";
+    // the message says what it lost, as a result's line does
+    if (loss.Any()) text += "\r\n" + cp932::LossLine("メッセージ", loss);
     if (!lost) return EOdbcError(text, firstState, firstNative);
     *lost = gone;
     if (gone) text = kLost + text;
@@ -237,7 +242,9 @@ void TOdbcConnection::Open() {
     FUtf8 = utf8;
     FLost = false;
     FTransactionLevel = 0;
-    std::string completed = odbc::FromApiText(out, utf8);
+    std::string completed;
+    // a completed string with "?" or a look-alike in it would connect elsewhere: the one sent stands
+    if (odbc::AppendApiText(out, utf8, completed)) completed = odbcString;
     if (sqliteNames) {
         // the key the layer added is no choice of the user's: kept out of the completed string
         odbc::TKeyValues kv = odbc::SplitConnectString(completed);

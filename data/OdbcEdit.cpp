@@ -105,7 +105,7 @@ void TOdbcQuery::TraceUpdateTable(void* stmt) {
         FBaseColumns.assign(FBaseColumns.size(), std::string());
     const bool named = std::any_of(FBaseColumns.begin(), FBaseColumns.end(), [](const std::string& b) { return !b.empty(); });
     if (names.Count > 0) {
-        FReadOnlyReason = "表や列の名前にシフトJISで表せない文字があります（\"?\" に置き換わった名前は別の表や列を指します）。";
+        FReadOnlyReason = "表や列の名前にシフトJISで表せない文字があります（\"?\" や似た文字に置き換わった名前は別の表や列を指します）。";
         FTableName.clear();
         FRowIdField = -1;
         FBaseColumns.assign(FBaseColumns.size(), std::string());
@@ -239,6 +239,7 @@ void TOdbcQuery::LoadKeyColumns() {
     const bool utf8 = FConnection->Utf8Api();
     FKeyColumns.assign(static_cast<size_t>(FieldDefs().Count()), false);
     std::vector<std::string> keys;
+    cp932::TLoss keyLoss;
     // what the catalog could not be asked (a transaction the server has
     // stopped, say) is asked again next time, not taken for "none"
     bool asked = false;
@@ -270,12 +271,15 @@ void TOdbcQuery::LoadKeyColumns() {
                 if (!SQL_SUCCEEDED(SQLGetData(st.H, 4, odbc::TextCType(utf8), &name[0], static_cast<SQLLEN>(name.size() - 2), &ind)) ||
                     ind <= 0)
                     continue;
-                keys.push_back(odbc::FromApiText(std::string_view(name.data(), std::min<size_t>(static_cast<size_t>(ind), name.size() - 2)), utf8));
+                keys.emplace_back();
+                odbc::AppendApiText(std::string_view(name.data(), std::min<size_t>(static_cast<size_t>(ind), name.size() - 2)),
+                                    utf8, keys.back(), keyLoss);
             }
         }
     }
-    // a key counts only when every one of its columns is in the result
-    bool whole = !keys.empty();
+    // a key counts only when every one of its columns is in the result (a
+    // key column's name that did not come through exactly names another)
+    bool whole = !keys.empty() && !keyLoss.Any();
     for (const std::string& k : keys) {
         auto it = std::find(FBaseColumns.begin(), FBaseColumns.end(), k);
         if (it == FBaseColumns.end()) { whole = false; break; }

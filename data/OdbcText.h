@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "CP932.h"
+#include "CP932Loss.h"
 
 namespace odbc {
 
@@ -19,17 +20,19 @@ inline std::string ApiText(std::string_view cp932, bool utf8) {
     std::u16string w = cp932::ToUtf16(cp932);
     return std::string(reinterpret_cast<const char*>(w.data()), w.size() * 2);
 }
-// Bytes the API returned (UTF-16 or UTF-8) appended as CP932; true when a substitute was needed.
+// Bytes the API returned (UTF-16 or UTF-8) appended as CP932; true when some character did not come through exactly
+// (became "?" or a look-alike).
 inline bool AppendApiText(std::string_view bytes, bool utf8, std::string& out) {
     bool lossy = false;
     if (utf8) cp932::AppendFromUtf8(bytes, out, &lossy);
     else cp932::AppendFromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2), out, &lossy);
     return lossy;
 }
-inline std::string FromApiText(std::string_view bytes, bool utf8) {
-    std::string out;
-    AppendApiText(bytes, utf8, out);
-    return out;
+// The same, the characters that did not come through exactly added to Loss.
+inline void AppendApiText(std::string_view bytes, bool utf8, std::string& out, cp932::TLoss& Loss) {
+    if (!AppendApiText(bytes, utf8, out)) return;
+    if (utf8) Loss.NoteUtf8(bytes);
+    else Loss.NoteUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2));
 }
 // The size of a character unit of the API (of its terminator).
 inline SQLLEN UnitSize(bool utf8) { return utf8 ? 1 : 2; }

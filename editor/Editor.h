@@ -32,6 +32,7 @@
 #include "EditorScreenStrings.h"
 #include "EditorViewLink.h"
 #include "EditorWrap.h"
+#include "CP932Loss.h"
 #include "Geometry.h"
 #include "GraphicsTypes.h"
 #include "KeyTypes.h"
@@ -169,25 +170,19 @@ protected:
                      bool Enabled, int Tag = 0);
 };
 
-// What became of text from outside (the clipboard, the keyboard, the input
-// method) on its way to CP932: the characters CP932 cannot hold, each of
-// which became one "?".
-struct TTextSubstitution {
-    static constexpr int MaxShown = 5;
-    int Count = 0;                // characters that became "?"
-    std::vector<char32_t> Shown;  // the different ones among them, first seen first, at most MaxShown
-    bool More = false;            // there were more different ones than Shown holds
-};
-// The CP932 form of S; Lost (when given) learns which characters became "?".
-std::string TextFromQt(const QString& S, TTextSubstitution* Lost = nullptr);
-// The status-bar notice of a substitution: Done names what brought the text
-// ("貼り付けた" for a paste).
-QString TextSubstitutedMessage(std::u16string_view Done, const TTextSubstitution& Lost);
+// Text from outside (the clipboard, the keyboard, the input method) on its
+// way to CP932: a character that does not come through exactly becomes "?"
+// or the look-alike it goes in as, and is noted in a cp932::TLoss.
+// The CP932 form of S; Lost (when given) learns which characters did not come through.
+std::string TextFromQt(const QString& S, cp932::TLoss* Lost = nullptr);
+// The status-bar notice of them (cp932::LossLine): Subject names the text
+// ("貼り付けたテキスト" for a paste).
+QString TextSubstitutedMessage(std::string_view Subject, const cp932::TLoss& Lost);
 
 // Offered to the editor's ancestors, nearest first, when text that came into
-// the editor had characters CP932 cannot hold, until one accepts it (the
-// client window shows it in its status bar). The text itself went in with
-// "?" in their place.
+// the editor had characters CP932 cannot keep exactly, until one accepts it
+// (the client window shows it in its status bar). The text itself went in
+// with "?" or the look-alike in their place.
 class TTextSubstitutedEvent : public QEvent {
 public:
     explicit TTextSubstitutedEvent(QString AMessage) : QEvent(EventType()), Message(std::move(AMessage)) {}
@@ -495,10 +490,10 @@ public:
     void CutToClipboard();
     void PasteFromClipboard();
     // The clipboard's text as CP932 with CR LF line breaks; false when it holds none.
-    // Lost (when given) learns which characters CP932 could not hold.
-    static bool ClipboardText(std::string& Text, bool* IsBox = nullptr, TTextSubstitution* Lost = nullptr);
+    // Lost (when given) learns which characters did not come through exactly.
+    static bool ClipboardText(std::string& Text, bool* IsBox = nullptr, cp932::TLoss* Lost = nullptr);
     // Tells the ancestors (TTextSubstitutedEvent) when Lost counts any character.
-    void ReportSubstitution(std::u16string_view Done, const TTextSubstitution& Lost);
+    void ReportSubstitution(std::string_view Subject, const cp932::TLoss& Lost);
     static void SetClipboardText(std::string_view Text, bool Box);
     bool IsInSelection(int ARow, int ACol) const;
     void DragSelMove(int ARow, int ACol);

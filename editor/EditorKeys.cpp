@@ -148,7 +148,7 @@ void TEditor::KeyPressed(QKeyEvent* E) {
     }
     // the characters of the key
     std::vector<uint16_t> chars;
-    TTextSubstitution lost;
+    cp932::TLoss lost;
     if (key == VK_BACK && !ctrlOrAlt) {
         chars.push_back(8);
     } else if (key == VK_TAB && !ctrlOrAlt) {
@@ -176,7 +176,7 @@ void TEditor::KeyPressed(QKeyEvent* E) {
         if (Perform(winmsg::CN_CHAR, c, data) == 0 && self) Perform(winmsg::WM_CHAR, c, data);
         if (!self) return;
     }
-    if (!FReadOnly) ReportSubstitution(u"入力した", lost);
+    if (!FReadOnly) ReportSubstitution("入力したテキスト", lost);
 }
 
 bool TEditor::RunAncestorShortCut(int Key, Qt::KeyboardModifiers Modifiers) {
@@ -735,12 +735,12 @@ void TEditor::inputMethodEvent(QInputMethodEvent* E) {
     app::Guard([&] {
         const QString commit = E->commitString();
         if (!commit.isEmpty()) {
-            TTextSubstitution lost;
+            cp932::TLoss lost;
             const std::string bytes = TextFromQt(commit, &lost);
             const bool typed = !FReadOnly;
             QPointer<TEditor> self(this);
             ImeCommit(bytes);
-            if (self && typed) ReportSubstitution(u"入力した", lost);
+            if (self && typed) ReportSubstitution("入力したテキスト", lost);
             for (size_t i = 0; i < bytes.size() && self;) {
                 auto c = static_cast<uint8_t>(bytes[i]);
                 uint16_t code = c;

@@ -143,11 +143,11 @@ void TEditorPopupMenu::PasteClick(QAction*) {
 void TEditorPopupMenu::BoxPasteClick(QAction*) {
     if (!Editor) return;
     std::string text;
-    TTextSubstitution lost;
+    cp932::TLoss lost;
     if (Editor->ReadOnly() || !TEditor::ClipboardText(text, nullptr, &lost)) return;
     QPointer<TEditor> editor(Editor);
     Editor->PasteBox(text);
-    if (editor) editor->ReportSubstitution(u"貼り付けた", lost);
+    if (editor) editor->ReportSubstitution("貼り付けたテキスト", lost);
 }
 void TEditorPopupMenu::DeleteClick(QAction*) {
     if (Editor) Editor->DeleteSelection();

@@ -173,56 +173,15 @@ void TEditor::DeleteSelection() {
 
 // ---- text from outside ----------------------------------------------------------------------------
 
-std::string TextFromQt(const QString& S, TTextSubstitution* Lost) {
-    bool lossy = false;
-    std::string out = cp932::FromQString(S, &lossy);
-    if (!Lost) return out;
-    *Lost = TTextSubstitution();
-    if (!lossy) return out;
-    // Which characters: each one is tried alone, as the codec meets it.
-    const auto* u = reinterpret_cast<const char16_t*>(S.utf16());
-    const size_t n = static_cast<size_t>(S.size());
-    for (size_t i = 0; i < n;) {
-        size_t len = 1;
-        char32_t c = u[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] < 0xE000) {
-            len = 2;
-            c = 0x10000 + ((c - 0xD800) << 10) + (u[i + 1] - 0xDC00);
-        }
-        if (c >= 0x80) {
-            char buf[4];
-            bool l = false;
-            cp932::EncodeUtf16(u + i, len, buf, &l);
-            if (l) {
-                ++Lost->Count;
-                if (std::find(Lost->Shown.begin(), Lost->Shown.end(), c) == Lost->Shown.end()) {
-                    if (static_cast<int>(Lost->Shown.size()) < TTextSubstitution::MaxShown)
-                        Lost->Shown.push_back(c);
-                    else
-                        Lost->More = true;
-                }
-            }
-        }
-        i += len;
-    }
-    return out;
+std::string TextFromQt(const QString& S, cp932::TLoss* Lost) {
+    if (!Lost) return cp932::FromQString(S);
+    *Lost = cp932::TLoss();
+    return cp932::FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(S.utf16()), static_cast<size_t>(S.size())),
+                            *Lost);
 }
 
-QString TextSubstitutedMessage(std::u16string_view Done, const TTextSubstitution& Lost) {
-    auto q = [](std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); };
-    QString m = q(Done) + q(u"文字のうち、シフトJISで表せない ") + QString::number(Lost.Count) +
-                q(u" 文字を \"?\" に置き換えました：");
-    for (size_t i = 0; i < Lost.Shown.size(); ++i) {
-        const char32_t c = Lost.Shown[i];
-        if (i) m += q(u"、");
-        const QString code = QStringLiteral("U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
-        if (c >= 0xD800 && c < 0xE000)
-            m += code;  // half of a pair: nothing to show
-        else
-            m += QString::fromUcs4(&c, 1) + QStringLiteral(" (") + code + QStringLiteral(")");
-    }
-    if (Lost.More) m += q(u" ほか");
-    return m;
+QString TextSubstitutedMessage(std::string_view Subject, const cp932::TLoss& Lost) {
+    return cp932::ToQString(cp932::LossLine(Subject, Lost));
 }
 
 QEvent::Type TTextSubstitutedEvent::EventType() {
@@ -230,21 +189,24 @@ QEvent::Type TTextSubstitutedEvent::EventType() {
     return type;
 }
 
-void TEditor::ReportSubstitution(std::u16string_view Done, const TTextSubstitution& Lost) {
-    if (Lost.Count == 0) return;
-    TTextSubstitutedEvent e(TextSubstitutedMessage(Done, Lost));
+void TEditor::ReportSubstitution(std::string_view Subject, const cp932::TLoss& Lost) {
+    if (!Lost.Any()) return;
+    TTextSubstitutedEvent e(TextSubstitutedMessage(Subject, Lost));
     for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
         e.setAccepted(false);
         if (QCoreApplication::sendEvent(w, &e) && e.isAccepted()) return;
     }
+    // none took it: last, the editor itself (a control built on it may say it its own way)
+    e.setAccepted(false);
+    QCoreApplication::sendEvent(this, &e);
 }
 
 // ---- the clipboard ------------------------------------------------------------------------------------
 
-bool TEditor::ClipboardText(std::string& Text, bool* IsBox, TTextSubstitution* Lost) {
+bool TEditor::ClipboardText(std::string& Text, bool* IsBox, cp932::TLoss* Lost) {
     Text.clear();
     if (IsBox) *IsBox = false;
-    if (Lost) *Lost = TTextSubstitution();
+    if (Lost) *Lost = cp932::TLoss();
     const QMimeData* m = QApplication::clipboard()->mimeData();
     if (!m || !m->hasText()) return false;
     std::string s = TextFromQt(m->text(), Lost);
@@ -291,14 +253,14 @@ void TEditor::PasteFromClipboard() {
     if (FReadOnly) return;
     std::string text;
     bool box = false;
-    TTextSubstitution lost;
+    cp932::TLoss lost;
     if (!ClipboardText(text, &box, &lost)) return;
     QPointer<TEditor> self(this);
     if (box)
         PasteBox(text);
     else
         SetSelTextBuf(text);
-    if (self) ReportSubstitution(u"貼り付けた", lost);
+    if (self) ReportSubstitution("貼り付けたテキスト", lost);
 }
 
 void TEditor::SelectAll() {

@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include "CP932Loss.h"
 #include "CP932Qt.h"
 #include "Editor.h"
 #include "EditorUtil.h"
@@ -73,6 +74,10 @@ TFormSearch::TFormSearch(QWidget* Parent) : QDialog(Parent) {
         boxes->addWidget(c);
     middle->addLayout(boxes);
     layout->addLayout(middle);
+    Label_Refused = new QLabel(this);
+    Label_Refused->setWordWrap(true);
+    Label_Refused->hide();
+    layout->addWidget(Label_Refused);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -109,6 +114,7 @@ uint16_t TFormSearch::Options() const {
 void TFormSearch::showEvent(QShowEvent* E) {
     QDialog::showEvent(E);
     FChosenText.clear();
+    Label_Refused->hide();
     LoadSettings();
     if (ComboBox_Search->count() > 0) {
         ComboBox_Search->setCurrentIndex(0);
@@ -118,7 +124,19 @@ void TFormSearch::showEvent(QShowEvent* E) {
 }
 
 void TFormSearch::OKClick() {
-    const std::string text = cp932::FromQString(ComboBox_Search->currentText());
+    const QString typed = ComboBox_Search->currentText();
+    cp932::TLoss loss;
+    const std::string text = cp932::FromUtf16(
+        std::u16string_view(reinterpret_cast<const char16_t*>(typed.utf16()), static_cast<size_t>(typed.size())), loss);
+    if (loss.Any()) {
+        // with "?" or a look-alike in place of a character it would find something else:
+        // the dialog stays, saying which, for the text to be mended
+        Label_Refused->setText(cp932::ToQString("検索する文字列に、シフトJISで表せない文字（" + cp932::LossNames(loss) +
+                                                "）が含まれています。"));
+        Label_Refused->show();
+        ComboBox_Search->setFocus();
+        return;
+    }
     if (text.empty()) {
         SaveSettings(false);
     } else {

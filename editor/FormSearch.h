@@ -46,6 +46,8 @@ public:
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
     QPushButton* HelpBtn;
+    // Says why OK did not close the dialog; hidden until then.
+    QLabel* Label_Refused;
 
     int DirectionIndex() const;
     void SetDirectionIndex(int Index);

@@ -73,15 +73,19 @@ std::string LossName(uint32_t CodePoint) {
     return name;
 }
 
+std::string LossNames(const TLoss& Loss) {
+    std::string names;
+    for (size_t i = 0; i < Loss.First.size(); ++i) {
+        if (i) names += "、";
+        names += LossName(Loss.First[i]);
+    }
+    if (Loss.More) names += " ほか";
+    return names;
+}
+
 std::string LossLine(std::string_view Subject, const TLoss& Loss) {
     if (!Loss.Any()) return std::string();
-    std::string line = LossSentence(Subject, Loss) + "：";
-    for (size_t i = 0; i < Loss.First.size(); ++i) {
-        if (i) line += "、";
-        line += LossName(Loss.First[i]);
-    }
-    if (Loss.More) line += " ほか";
-    return line;
+    return LossSentence(Subject, Loss) + "：" + LossNames(Loss);
 }
 
 }  // namespace cp932

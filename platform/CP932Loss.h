@@ -43,8 +43,9 @@ std::string LossSentence(std::string_view Subject, const TLoss& Loss);
 // The code of one of First: "U+20BB7", a look-alike with what it became
 // ("U+301C→～"), a byte that is no UTF-8 as "0xC3".
 std::string LossName(uint32_t CodePoint);
-// The whole line: the sentence, "：", the names of First joined by "、", " ほか"
-// when there were more. Empty when nothing was lost.
+// The names of First joined by "、", " ほか" when there were more.
+std::string LossNames(const TLoss& Loss);
+// The whole line: the sentence, "：", LossNames. Empty when nothing was lost.
 std::string LossLine(std::string_view Subject, const TLoss& Loss);
 
 }  // namespace cp932

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -70,7 +71,19 @@ TDialog_ConnectString::TDialog_ConnectString(QWidget* parent) : QDialog(parent) 
     Grid_Values->horizontalHeader()->setStretchLastSection(true);
     Grid_Values->setColumnWidth(0, 160);
     root->addWidget(Grid_Values, 1);
-    QObject::connect(Grid_Values, &QTableWidget::itemChanged, this, [this](QTableWidgetItem*) { GridChanged(); });
+    QObject::connect(Grid_Values, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* Item) {
+        if (FFilling || !Item) return;
+        // a key or value with "?" or a look-alike in place of a character would
+        // name another file or server: the grid goes back to the string as it was
+        std::string text;
+        if (!ExactTextOrSay(Item->text(), text, "接続文字列の値", this)) {
+            QMetaObject::invokeMethod(this, [self = QPointer<TDialog_ConnectString>(this)] {
+                if (self) self->SetConnectionString(cp932::FromQString(self->Edit_ConnectString->text()));
+            }, Qt::QueuedConnection);
+            return;
+        }
+        GridChanged();
+    });
 
     auto* rows = new QHBoxLayout;
     Button_AddRow = new QPushButton(Q("行の追加"), this);
@@ -96,7 +109,12 @@ TDialog_ConnectString::TDialog_ConnectString(QWidget* parent) : QDialog(parent) 
     text->addRow(Q("接続文字列"), Edit_ConnectString);
     root->addLayout(text);
     QObject::connect(Edit_ConnectString, &QLineEdit::editingFinished, this, [this] {
-        if (Edit_ConnectString->isModified()) SetConnectionString(cp932::FromQString(Edit_ConnectString->text()));
+        if (!Edit_ConnectString->isModified()) return;
+        Edit_ConnectString->setModified(false);  // told once, not again when the message takes the focus
+        // a text with "?" or a look-alike in place of a character is not taken
+        std::string text;
+        if (ExactTextOrSay(Edit_ConnectString->text(), text, "接続文字列", this)) SetConnectionString(text);
+        else GridChanged();  // the string shown is again the one the grid holds
     });
 
     auto* buttons = new QHBoxLayout;

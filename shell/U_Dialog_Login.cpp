@@ -9,6 +9,7 @@
 
 #include "CP932Qt.h"
 #include "Headless.h"
+#include "KZNMessageDlg.h"
 
 namespace {
 
@@ -54,10 +55,17 @@ bool TDialog_Login::Execute(std::string& UserName, std::string& Password) {
     else
         Edit_Password->setFocus();
     if (headless::Declined("ログイン（ユーザー名とパスワードの入力）")) return false;
-    if (exec() != QDialog::Accepted) return false;
-    UserName = cp932::FromQString(Edit_UserName->text());
-    Password = cp932::FromQString(Edit_Password->text());
-    return true;
+    // A name or password with "?" or a look-alike in place of what was typed
+    // would be tried as another one: the dialog stays until both come through.
+    for (;;) {
+        if (exec() != QDialog::Accepted) return false;
+        std::string user, password;
+        if (!ExactTextOrSay(Edit_UserName->text(), user, "ユーザー名", this)) continue;
+        if (!ExactTextOrSay(Edit_Password->text(), password, "パスワード", this)) continue;
+        UserName = user;
+        Password = password;
+        return true;
+    }
 }
 
 ILoginPrompt& TDialog_Login::Prompt() {

@@ -261,7 +261,8 @@ TEST_F(ClientWindowTest, HistoryItemsDroppedOnTheEditor) {
 TEST_F(ClientWindowTest, PastedCharactersShiftJISCannotHoldAreNamedInTheStatusBar) {
     frame->show();
     const QString told = QString::fromUtf16(
-        u"貼り付けた文字のうち、シフトJISで表せない 3 文字を \"?\" に置き換えました：é (U+00E9)、😀 (U+1F600)");
+        u"貼り付けたテキストの文字のうち、シフトJISで表せない 4 文字を置き換えました（\"?\" に 3 文字、似た文字に 1 "
+        u"文字）：U+00E9、U+1F600、U+301C→～");
     struct Case {
         const char* name;
         std::function<TEditor*()> editor;
@@ -274,15 +275,15 @@ TEST_F(ClientWindowTest, PastedCharactersShiftJISCannotHoldAreNamedInTheStatusBa
         TEditor* e = c.editor();
         frame->SetStatusText("before");
         e->Lines().SetText("");
-        viewtest::SetClip(QString::fromUtf16(u"表é😀é"));
+        viewtest::SetClip(QString::fromUtf16(u"表é😀é\u301C"));
         e->PasteFromClipboard();
-        EXPECT_EQ(e->Lines().GetText(), "表???");
+        EXPECT_EQ(e->Lines().GetText(), "表???～");
         EXPECT_EQ(frame->ClientStatusPanel0->text(), told);
         // text that goes in whole leaves the status bar alone
         frame->SetStatusText("before");
         viewtest::SetClip(QString::fromUtf16(u"表"));
         e->PasteFromClipboard();
-        EXPECT_EQ(e->Lines().GetText(), "表???表");
+        EXPECT_EQ(e->Lines().GetText(), "表???～表");
         EXPECT_EQ(frame->StatusText(), "before");
     }
     // Dropped text is not taken at all (only files are), so nothing is replaced either.

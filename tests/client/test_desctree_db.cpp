@@ -394,30 +394,53 @@ INSTANTIATE_TEST_SUITE_P(Backends, ShippedTreeNames, ::testing::Values(dbtest::D
 // PostgreSQL names a table by code point: one whose name CP932 cannot hold.
 class ShippedTreeNamesPg : public ShippedTreeNames {};
 
-// A name that lost characters on its way in ("t😀" shows as "t?") would name
-// another table: nothing built from it runs, and the refusal names its placeholder.
-TEST_P(ShippedTreeNamesPg, ANameWithReplacedCharactersIsNeverPutIn) {
+// A name that did not come through CP932 exactly ("t😀" shows as "t?", "t〜"
+// as "t～") would name another table: nothing built from it runs, and the
+// refusal names its placeholder. Whether a name is refused is its own
+// value's matter: a table genuinely named "t?…", listed in the same result,
+// opens as any other.
+TEST_P(ShippedTreeNamesPg, ANameThatDidNotComeThroughExactlyIsNeverPutIn) {
     const std::string tag = dbtest::UniqueName("");
-    const std::string shown = "t?" + tag;
-    ASSERT_TRUE(Run("create table U&\"t\\+01F600" + tag + "\" (col1 integer, \"列 二\" varchar(10))"));
-    const std::string item = OpenTables() + "/" + shown;
-    Frame->Console.Lines.Clear();
-    SQLs.clear();
-    ASSERT_TRUE(Select(item));
-    const std::string message =
-        "■データベースから読んだ値を埋め込めないため実行しません（値にシフトJISで表せない文字があり、\"?\" "
-        "に置き換わっています）：{%TABNAME%} [" + TDescTreeManager::GetFolder(Find(item)) + "]";
-    EXPECT_EQ(Page()->Editor_DescTreeParams->Lines().GetText(), message + "\r\n");
-    Select(item + "/Columns");
-    EXPECT_EQ(Find(item + "/Columns")->Count(), 0);
-    const Lines console = Frame->Console.Lines.Items;
-    EXPECT_NE(std::find(console.begin(), console.end(), message), console.end());
-    // the item's scripts run nothing either
-    QMenu menu;
-    Manager().FillScriptMenu(Find(item), &menu);
-    for (QAction* a : menu.actions()) a->trigger();
-    for (const std::string& sql : SQLs) EXPECT_EQ(sql.find(shown), std::string::npos) << sql;
-    Run("drop table U&\"t\\+01F600" + tag + "\"");
+    const struct {
+        const char* Created;  // the name in a Unicode-escaped identifier
+        std::string Shown;
+    } lost[] = {{"t\\+01F600", "t?" + tag}, {"t\\301C", "t～" + tag}, {"t\\2212", "t－" + tag}};
+    for (const auto& c : lost)
+        ASSERT_TRUE(Run("create table U&\"" + std::string(c.Created) + tag + "\" (col1 integer, \"列 二\" varchar(10))"));
+    const std::string genuine = "t?" + tag + "g";
+    Make(genuine);
+    const std::string tables = OpenTables();
+    for (const auto& c : lost) {
+        SCOPED_TRACE(c.Shown);
+        const std::string item = tables + "/" + c.Shown;
+        Frame->Console.Lines.Clear();
+        SQLs.clear();
+        ASSERT_TRUE(Select(item));
+        const std::string message =
+            "■データベースから読んだ値を埋め込めないため実行しません（値にシフトJISで表せない文字があり、\"?\" "
+            "か似た文字に置き換わっています）：{%TABNAME%} [" + TDescTreeManager::GetFolder(Find(item)) + "]";
+        EXPECT_EQ(Page()->Editor_DescTreeParams->Lines().GetText(), message + "\r\n");
+        Select(item + "/Columns");
+        EXPECT_EQ(Find(item + "/Columns")->Count(), 0);
+        const Lines console = Frame->Console.Lines.Items;
+        EXPECT_NE(std::find(console.begin(), console.end(), message), console.end());
+        // the item's scripts run nothing either
+        QMenu menu;
+        Manager().FillScriptMenu(Find(item), &menu);
+        for (QAction* a : menu.actions()) a->trigger();
+        for (const std::string& sql : SQLs) EXPECT_EQ(sql.find(c.Shown), std::string::npos) << sql;
+    }
+    {
+        SCOPED_TRACE(genuine);
+        const std::string item = tables + "/" + genuine;
+        ASSERT_TRUE(Select(item));
+        const std::string page = Page()->Editor_DescTreeParams->Lines().GetText();
+        EXPECT_NE(page.find("col1"), std::string::npos) << page;
+        EXPECT_NE(page.find("列 二"), std::string::npos) << page;
+        EXPECT_TRUE(Select(item + "/Columns"));
+        EXPECT_EQ(Find(item + "/Columns")->Count(), 2);
+    }
+    for (const auto& c : lost) Run("drop table U&\"" + std::string(c.Created) + tag + "\"");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ShippedTreeNamesPg, ::testing::Values(dbtest::Db::PostgreSQL), dbtest::DbName);

@@ -741,6 +741,52 @@ TEST_P(GridKeysTest, ARecordWhoseKeyDidNotComeThroughExactlyIsNotChanged) {
 // form, and a new record whose key was left to the database shows the key it
 // was given, by which the next change finds it. A rowid the result selects
 // (SQLite) cannot be changed, and finds its record among records alike.
+// A value typed into a cell with characters CP932 cannot keep exactly would
+// be written with "?" or a look-alike in their place: it is refused, the
+// text stays in its cell editor to be mended, the reason names the
+// characters, and nothing is written; mended, it goes in.
+TEST_P(GridKeysTest, ATypedValueCP932CannotKeepExactlyIsNotWritten) {
+    const struct {
+        QString Typed;
+        const char* Named;
+    } cases[] = {{QString::fromUtf16(u"a€b"), "U+20AC"},
+                 {QString::fromUtf16(u"10\u301C20"), "U+301C→～"},
+                 {QString::fromUtf16(u"\u2212 5 한"), "U+2212→－、U+D55C"}};
+    const std::string before = Table();
+    auto g = Open("SELECT * FROM " + Goods + " ORDER BY 1");
+    UpdateMode(*g);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Named);
+        ClickCell(*g, 1, 3);
+        Key(g->DBGrid1, Qt::Key_F2);
+        ASSERT_NE(CellEditor(*g), nullptr);
+        CellEditor(*g)->selectAll();
+        Type(CellEditor(*g), c.Typed);
+        Key(CellEditor(*g), Qt::Key_Return);
+        Settle();
+        ASSERT_NE(CellEditor(*g), nullptr) << "the text stays in its editor";
+        EXPECT_EQ(CellEditor(*g)->text(), c.Typed);
+        const Lines said = ErrorLines(*g);
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.back(), std::string("フィールド '備考' に入力した値にはシフトJISで表せない文字（") + c.Named +
+                                   "）があるため、書き込めません（\"?\" か似た文字に置き換わります）。");
+        Key(CellEditor(*g), Qt::Key_Escape);
+        Key(g->DBGrid1, Qt::Key_Escape);
+        Settle();
+        EXPECT_EQ(Table(), before);
+    }
+    // what comes through exactly (the look-alikes' own characters) goes in
+    ClickCell(*g, 1, 3);
+    Key(g->DBGrid1, Qt::Key_F2);
+    ASSERT_NE(CellEditor(*g), nullptr);
+    CellEditor(*g)->selectAll();
+    TypeIntoGrid(*g, "10～20－");
+    Key(CellEditor(*g), Qt::Key_Return);
+    Click(g->ToolBar1->widgetForAction(g->Action_Post));
+    Settle();
+    EXPECT_EQ(Value("SELECT 備考 FROM " + Goods + " WHERE 商品番号 = 102"), "10～20－");
+}
+
 TEST_P(GridKeysTest, WhatIsTypedIsStoredAndTheRecordShowsWhatTheDatabaseHolds) {
     const bool pg = GetParam() == Db::PostgreSQL;
     const std::string table = "予定_" + dbtest::UniqueName("p");

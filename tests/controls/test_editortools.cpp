@@ -12,6 +12,8 @@
 #include "KZNEditorSearch.h"
 #include "KZNEditorSearch_Progress.h"
 #include "KZNHistoryCombobox.h"
+#include "KZNMessageDlg.h"
+#include "TestUtil.h"
 #include "editor/ViewTestUtil.h"
 
 namespace {
@@ -287,6 +289,92 @@ TEST_F(ToolFixture, LineBundleBarOnTheSelection) {
     Select(0, 14);
     bar.Button2->click();
     EXPECT_EQ(Text(), "a  \r\nbcd\r\nrest\r\n");  // the padding stays: only the ends of the line are trimmed
+}
+
+// A text typed into a bar with a character CP932 cannot keep exactly
+// would be used with "?" or a look-alike in its place: it would find,
+// replace or wrap with something else. It is not used, and the user is
+// told which characters; a text that comes through is used as ever.
+TEST_F(ToolFixture, TypedTextsCP932CannotKeepExactlyAreNotUsed) {
+    std::vector<std::string> told;
+    testutil::THookScope hooks;
+    hooks.Set(SetMessageDlgPresenter, [&](const std::string& t, TMsgDlgType) { told.push_back(t); });
+    Show();
+    TFrame_KZNEditorLineBundle bundle(&Window);
+    bundle.SetEditor(E);
+    std::vector<std::string> used;
+    bundle.OnUsed = [&](const std::string& l, const std::string& r, bool) { used.push_back(l + "|" + r); };
+    auto typeInto = [](QWidget* w, const QString& t) {
+        auto* line = qobject_cast<QLineEdit*>(w);
+        if (!line) line = static_cast<QComboBox*>(w)->lineEdit();
+        line->clear();
+        for (QChar c : t) viewtest::Key(line, 0, Qt::NoModifier, QString(c));
+    };
+    const std::string text = "a?b a\x81\x60" "b a\x81\x7C" "b x\r\n";  // "a?b a～b a－b x"
+    const struct {
+        const char* Name;
+        std::function<void(const QString&)> Use;
+        std::string Field;
+        std::string After;  // the editor's text after a use with a text that comes through ("表")
+    } ways[] = {
+        {"search", [&](const QString& t) { typeInto(Bar->ComboBox_Search, t); Bar->Action_Execute->trigger(); },
+         "検索する文字列", text},
+        {"replace",
+         [&](const QString& t) {
+             Bar->ComboBox_Search->setEditText("x");
+             Select(14, 1);
+             typeInto(Bar->KZNHistoryComboBox_Replace, t);
+             Bar->UpdateActionStates();
+             Bar->Action_Replace->trigger();
+         },
+         "置換後の文字列", "a?b a\x81\x60" "b a\x81\x7C" "b \x95\x5C\r\n"},
+        {"bundle left",
+         [&](const QString& t) {
+             typeInto(bundle.Edit_Bundle_Left, t);
+             bundle.Edit_Bundle_Right->setText("]");
+             Select(14, 1);
+             bundle.Button1->click();
+         },
+         "前に付ける文字列", "a?b a\x81\x60" "b a\x81\x7C" "b \x95\x5Cx]\r\n"},
+        {"unbundle right",
+         [&](const QString& t) {
+             bundle.Edit_Bundle_Left->setText("a");
+             typeInto(bundle.Edit_Bundle_Right, t);
+             Select(0, 3);
+             bundle.Button2->click();
+         },
+         "後ろに付ける文字列", text},
+    };
+    const struct {
+        QString Typed;
+        std::string Names;
+    } texts[] = {{U(u"a€b"), "U+20AC"}, {U(u"a\u301Cb"), "U+301C→～"}, {U(u"a\u2212b"), "U+2212→－"}};
+    for (const auto& w : ways) {
+        for (const auto& t : texts) {
+            SCOPED_TRACE(std::string(w.Name) + " " + t.Names);
+            E->Lines().SetText(text);
+            E->CleanSelection();
+            E->SetRowCol(0, 0);
+            told.clear();
+            used.clear();
+            w.Use(t.Typed);
+            EXPECT_EQ(told, std::vector<std::string>{w.Field + "に、シフトJISで表せない文字（" + t.Names + "）が含まれています。"});
+            EXPECT_EQ(Text(), text);
+            if (std::string(w.Name) == "search") {
+                EXPECT_FALSE(E->GetSelected()) << E->GetSelText();
+            }
+            EXPECT_TRUE(used.empty());
+        }
+        SCOPED_TRACE(w.Name);
+        E->Lines().SetText(text);
+        E->SetRowCol(0, 0);
+        told.clear();
+        w.Use(U(u"表"));
+        EXPECT_TRUE(told.empty());
+        if (std::string(w.Name) != "search" && std::string(w.Name) != "unbundle right") {
+            EXPECT_EQ(Text(), w.After);
+        }
+    }
 }
 
 TEST(EscapeReplace, EscapeTexts) {

@@ -359,6 +359,53 @@ TEST_P(OdbcTest, ServerErrorsArriveWithTheirTexts) {
     EXPECT_FALSE(Conn.ConnectionLost());
 }
 
+// A server's message with characters CP932 cannot keep exactly says which,
+// as a result's line does: a substitute, a look-alike, a character beyond
+// the BMP (PostgreSQL echoes the value or name; SQLite the file it could not
+// open, and its driver gives a character beyond the BMP as its four bytes).
+TEST_P(OdbcTest, ServerMessagesSayWhichOfTheirCharactersWereReplaced) {
+    const struct {
+        const char* Pg;
+        const char* Sqlite;
+        const char* Shown;  // in the message, as CP932
+        std::string Line;
+    } cases[] = {
+        {"select U&'\\20AC5'::int", "attach char(8364) || '5/no/x.db' as d", "?5",
+         "メッセージの文字のうち、シフトJISで表せない 1 文字を \"?\" に置き換えました：U+20AC"},
+        {"select * from U&\"\\+020BB7tbl\"", "attach char(54620) || 'tbl/no/x.db' as d", "?tbl",
+         std::string("メッセージの文字のうち、シフトJISで表せない 1 文字を \"?\" に置き換えました：") +
+             (Pg() ? "U+20BB7" : "U+D55C")},
+        {"select U&'\\301C5'::int", "attach char(12316) || '5/no/x.db' as d", "～5",
+         "メッセージの文字のうち、シフトJISで表せない 1 文字を似た文字に置き換えました：U+301C→～"},
+        {"select U&'\\2212\\20AC5'::int", "attach char(8722, 8364) || '5/no/x.db' as d", "－?5",
+         "メッセージの文字のうち、シフトJISで表せない 2 文字を置き換えました（\"?\" に 1 文字、似た文字に 1 文字）："
+         "U+2212→－、U+20AC"},
+        {"select '表5'::int", "attach '表5/no/x.db' as d", "表5", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Pg() ? c.Pg : c.Sqlite);
+        TOdbcQuery q(&Conn);
+        q.SetParamCheck(false);
+        q.SetSQL(Pg() ? c.Pg : c.Sqlite);
+        try {
+            q.Open();
+            ADD_FAILURE() << "no error";
+        } catch (const EOdbcError& e) {
+            EXPECT_NE(e.Message.find(c.Shown), std::string::npos) << e.Message;
+            const size_t at = e.Message.find("シフトJIS");
+            if (c.Line.empty()) {
+                EXPECT_EQ(at, std::string::npos) << e.Message;
+                continue;
+            }
+            // the last line of the message
+            const std::string line = "\r\n" + c.Line;
+            ASSERT_GE(e.Message.size(), line.size()) << e.Message;
+            EXPECT_EQ(e.Message.substr(e.Message.size() - line.size()), line) << e.Message;
+        }
+    }
+    EXPECT_FALSE(Conn.ConnectionLost());
+}
+
 // A COPY through the connection (the driver would wait for its data for
 // ever) is refused before anything of the text is sent; the connection goes on.
 TEST(OdbcPg, CopyThroughTheConnectionIsRefusedAndRunsNothing) {

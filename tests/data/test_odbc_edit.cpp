@@ -171,26 +171,35 @@ TEST_P(OdbcEditTest, AKeyFindsTheRecordWhateverTheOtherColumnsHold) {
     EXPECT_EQ(Rows(Table), "1:one:99\n2:に:-\n3:さん:30\n");
 }
 
-// PostgreSQL names a column by code point: "c😀" comes back as "c?", which
-// would write the column "c?" beside it. Such a result is not written at all.
-TEST(OdbcEditPg, AResultWhoseNamesLostCharactersCannotBeChanged) {
+// PostgreSQL names a column by code point: "c😀" comes back as "c?", "c〜"
+// as "c～", which would write the column of that name beside it. Such a
+// result is not written at all.
+TEST(OdbcEditPg, AResultWhoseNamesDidNotComeThroughExactlyCannotBeChanged) {
     DBTEST_REQUIRE_PG();
     TOdbcConnection conn;
     conn.SetConnectionString(dbtest::PgConn());
     conn.Open();
-    const std::string table = dbtest::UniqueName("ed");
-    odbctest::Exec(conn, "create table " + table + " (id integer primary key, U&\"c\\+01F600\" integer, \"c?\" integer)");
-    odbctest::Exec(conn, "insert into " + table + " values (1, 10, 20)");
-    auto q = odbctest::Query(conn, "select * from " + table);
-    EXPECT_EQ(q->Fields(1).FieldName(), "c?");
-    EXPECT_FALSE(q->CanModify());
-    EXPECT_EQ(q->ReadOnlyMessage(),
-              "読み取り専用のデータセットは変更できません\r\n"
-              "表や列の名前にシフトJISで表せない文字があります（\"?\" に置き換わった名前は別の表や列を指します）。");
-    EXPECT_THROW(q->Edit(), EDatabaseError);
-    auto after = odbctest::Query(conn, "select \"c?\" from " + table);
-    EXPECT_EQ(after->Fields(0).AsString(), "20");
-    odbctest::Exec(conn, "drop table " + table);
+    const struct {
+        const char* Lost;   // the column's name as a Unicode-escaped identifier
+        const char* Shown;  // what it comes back as, the name of the column beside it
+    } cases[] = {{"U&\"c\\+01F600\"", "c?"}, {"U&\"c\\301C\"", "c～"}, {"U&\"c\\2212\"", "c－"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        const std::string table = dbtest::UniqueName("ed");
+        odbctest::Exec(conn, "create table " + table + " (id integer primary key, " + c.Lost + " integer, \"" + c.Shown +
+                                 "\" integer)");
+        odbctest::Exec(conn, "insert into " + table + " values (1, 10, 20)");
+        auto q = odbctest::Query(conn, "select * from " + table);
+        EXPECT_EQ(q->Fields(1).FieldName(), c.Shown);
+        EXPECT_FALSE(q->CanModify());
+        EXPECT_EQ(q->ReadOnlyMessage(),
+                  "読み取り専用のデータセットは変更できません\r\n"
+                  "表や列の名前にシフトJISで表せない文字があります（\"?\" や似た文字に置き換わった名前は別の表や列を指します）。");
+        EXPECT_THROW(q->Edit(), EDatabaseError);
+        auto after = odbctest::Query(conn, "select \"" + std::string(c.Shown) + "\" from " + table);
+        EXPECT_EQ(after->Fields(0).AsString(), "20");
+        odbctest::Exec(conn, "drop table " + table);
+    }
 }
 
 // A value that did not come through CP932 exactly ("Étude" shows as "?tude",

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -87,6 +88,35 @@ TEST_F(FormSearchTest, OptionWordFromTheControls) {
         d->OKBtn->click();
     }, text, options);
     EXPECT_EQ(options, 0x018F);
+}
+
+// A search text with a character CP932 cannot keep exactly would search
+// for "?" or a look-alike: OK leaves the dialog open, saying which, and
+// nothing goes into the history; mended, it is taken.
+TEST_F(FormSearchTest, ATextCP932CannotKeepExactlyIsNotTaken) {
+    const struct {
+        QString Typed;
+        const char* Said;
+    } cases[] = {{QString::fromUtf16(u"a€b"), "検索する文字列に、シフトJISで表せない文字（U+20AC）が含まれています。"},
+                 {QString::fromUtf16(u"10\u301C20"), "検索する文字列に、シフトJISで表せない文字（U+301C→～）が含まれています。"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Said);
+        std::string text;
+        uint16_t options = 0;
+        const bool ok = Run([&](TFormSearch* d) {
+            EXPECT_FALSE(d->Label_Refused->isVisible());
+            d->ComboBox_Search->setEditText(c.Typed);
+            d->OKBtn->click();
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_TRUE(d->Label_Refused->isVisible());
+            EXPECT_EQ(cp932::FromQString(d->Label_Refused->text()), c.Said);
+            EXPECT_EQ(d->ComboBox_Search->findText(c.Typed), -1);
+            d->ComboBox_Search->setEditText(QString::fromUtf16(u"10～20"));
+            d->OKBtn->click();
+        }, text, options);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(text, "10\x81\x60" "20");
+    }
 }
 
 TEST_F(FormSearchTest, DefaultsCancelAndEmptyText) {

@@ -1,6 +1,6 @@
-// What the editor tells the program around it: characters CP932 cannot hold
-// that became "?" on their way in (pasted, typed, committed by the input
-// method), and errors of its event handlers, which go to the application's
+// What the editor tells the program around it: characters CP932 cannot keep
+// exactly, that became "?" or a look-alike on their way in (pasted, typed,
+// committed by the input method), and errors of its event handlers, which go to the application's
 // exception handler instead of vanishing.
 #include <QMenu>
 #include <QScrollBar>
@@ -34,11 +34,8 @@ protected:
 
 QString U(const char16_t* s) { return QString::fromUtf16(s); }
 
-// The notice for a paste of Count characters of which Shown are listed.
-QString Pasted(int Count, const char16_t* Shown) {
-    return U(u"貼り付けた文字のうち、シフトJISで表せない ") + QString::number(Count) +
-           U(u" 文字を \"?\" に置き換えました：") + U(Shown);
-}
+// The notice for a paste: Said follows "貼り付けたテキストの文字のうち、シフトJISで表せない ".
+QString Pasted(const char16_t* Said) { return U(u"貼り付けたテキストの文字のうち、シフトJISで表せない ") + U(Said); }
 
 }  // namespace
 
@@ -58,7 +55,7 @@ protected:
     std::string Text() { return E->Lines().GetText(); }
 };
 
-TEST_F(Notices, PastedCharactersThatBecameQuestionMarksAreNamed) {
+TEST_F(Notices, PastedCharactersThatDidNotComeThroughExactlyAreCountedAndNamed) {
     struct Case {
         const char* Name;
         QString Clip;
@@ -66,18 +63,29 @@ TEST_F(Notices, PastedCharactersThatBecameQuestionMarksAreNamed) {
         std::vector<QString> Notice;
     };
     const Case cases[] = {
-        {"accented letter", U(u"é"), "[?]", {Pasted(1, u"é (U+00E9)")}},
-        {"emoji, a surrogate pair, is one character", U(u"a😀b"), "[a?b]", {Pasted(1, u"😀 (U+1F600)")}},
+        {"accented letter", U(u"é"), "[?]", {Pasted(u"1 文字を \"?\" に置き換えました：U+00E9")}},
+        {"emoji, a surrogate pair, is one character", U(u"a😀b"), "[a?b]",
+         {Pasted(u"1 文字を \"?\" に置き換えました：U+1F600")}},
         {"mixed with Japanese, repeats counted once each",
          U(u"日本語é😀é"),
          "[日本語???]",
-         {Pasted(3, u"é (U+00E9)、😀 (U+1F600)")}},
+         {Pasted(u"3 文字を \"?\" に置き換えました：U+00E9、U+1F600")}},
         {"more kinds than are listed",
          U(u"àéîõüñ"),
          "[??????]",
-         {Pasted(6, u"à (U+00E0)、é (U+00E9)、î (U+00EE)、õ (U+00F5)、ü (U+00FC) ほか")}},
-        {"half a surrogate pair is named by its code", QString(QChar(0xD83D)) + U(u"x"), "[?x]", {Pasted(1, u"U+D83D")}},
-        {"nothing substituted: no notice", U(u"日本語 abc ～ ①"), "[日本語 abc ～ ①]", {}},
+         {Pasted(u"6 文字を \"?\" に置き換えました：U+00E0、U+00E9、U+00EE、U+00F5、U+00FC ほか")}},
+        {"half a surrogate pair is named by its code", QString(QChar(0xD83D)) + U(u"x"), "[?x]",
+         {Pasted(u"1 文字を \"?\" に置き換えました：U+D83D")}},
+        // a look-alike goes in as the character it resembles, and is counted and named with what it became
+        {"look-alikes beside substitutes",
+         U(u"€100 한 \u301C Café"),
+         "[?100 ? ～ Caf?]",
+         {Pasted(u"4 文字を置き換えました（\"?\" に 3 文字、似た文字に 1 文字）：U+20AC、U+D55C、U+301C→～、U+00E9")}},
+        {"only look-alikes",
+         U(u"\u2212 5\u301C\u2014\u2016\u00A2\u00A3\u00AC"),
+         "[－ 5～―∥￠￡￢]",
+         {Pasted(u"7 文字を似た文字に置き換えました：U+2212→－、U+301C→～、U+2014→―、U+2016→∥、U+00A2→￠ ほか")}},
+        {"nothing replaced: no notice", U(u"日本語 abc ～ ① － ―"), "[日本語 abc ～ ① － ―]", {}},
         {"a question mark of its own is not a substitute", U(u"?"), "[?]", {}},
     };
     for (const Case& c : cases) {
@@ -93,7 +101,7 @@ TEST_F(Notices, PastedCharactersThatBecameQuestionMarksAreNamed) {
 }
 
 TEST_F(Notices, EveryWayOfPastingTellsAndAReadOnlyEditorTellsNothing) {
-    const QString notice = Pasted(1, u"é (U+00E9)");
+    const QString notice = Pasted(u"1 文字を \"?\" に置き換えました：U+00E9");
     struct Way {
         const char* Name;
         std::function<void()> Paste;
@@ -129,11 +137,14 @@ TEST_F(Notices, EveryWayOfPastingTellsAndAReadOnlyEditorTellsNothing) {
 TEST_F(Notices, TypedAndInputMethodCharactersTellToo) {
     E->Lines().SetText("");
     Key(E, 0, Qt::NoModifier, U(u"é"));
-    Commit(E, U(u"絵😀"));
-    EXPECT_EQ(Text(), "?絵?");
+    Key(E, 0, Qt::NoModifier, U(u"\u301C"));
+    Commit(E, U(u"絵😀\u2212"));
+    EXPECT_EQ(Text(), "?～絵?－");
     const std::vector<QString> told = {
-        U(u"入力した文字のうち、シフトJISで表せない 1 文字を \"?\" に置き換えました：é (U+00E9)"),
-        U(u"入力した文字のうち、シフトJISで表せない 1 文字を \"?\" に置き換えました：😀 (U+1F600)"),
+        U(u"入力したテキストの文字のうち、シフトJISで表せない 1 文字を \"?\" に置き換えました：U+00E9"),
+        U(u"入力したテキストの文字のうち、シフトJISで表せない 1 文字を似た文字に置き換えました：U+301C→～"),
+        U(u"入力したテキストの文字のうち、シフトJISで表せない 2 文字を置き換えました（\"?\" に 1 文字、似た文字に 1 "
+          u"文字）：U+1F600、U+2212→－"),
     };
     EXPECT_EQ(Window.Notices, told);
     // characters CP932 holds, or a read-only editor, say nothing
@@ -142,7 +153,7 @@ TEST_F(Notices, TypedAndInputMethodCharactersTellToo) {
     E->SetReadOnly(true);
     Commit(E, U(u"😀"));
     Key(E, 0, Qt::NoModifier, U(u"é"));
-    EXPECT_EQ(Text(), "?絵?漢字");
+    EXPECT_EQ(Text(), "?～絵?－漢字");
     EXPECT_TRUE(Window.Notices.empty());
 }
 

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -482,6 +484,82 @@ TEST(LoginDialog, AsksForUserAndPassword) {
     });
     EXPECT_FALSE(again.Execute(user, password));
     EXPECT_EQ(user, "scott");  // cancelled: unchanged
+}
+
+// A user name or password with a character CP932 cannot keep exactly would
+// be tried with "?" or a look-alike in its place, as another one: the dialog
+// says which characters and stays until what is typed comes through.
+TEST(LoginDialog, ANameOrPasswordCP932CannotKeepExactlyIsNotTried) {
+    testutil::App();
+    const struct {
+        QString User, Password;
+        std::string Told;
+    } cases[] = {
+        {QStringLiteral("scott"), QString::fromUtf16(u"p€ss"), "パスワードに、シフトJISで表せない文字（U+20AC）が含まれています。"},
+        {QString::fromUtf16(u"sc\u2212ott"), QStringLiteral("x"),
+         "ユーザー名に、シフトJISで表せない文字（U+2212→－）が含まれています。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Told);
+        std::vector<std::string> told;
+        testutil::THookScope hooks;
+        hooks.Set(SetMessageDlgPresenter, [&](const std::string& t, TMsgDlgType) { told.push_back(t); });
+        TDialog_Login dialog;
+        testutil::AnswerModal<TDialog_Login>([&c](TDialog_Login* d) {
+            d->Edit_UserName->setText(c.User);
+            d->Edit_Password->setText(c.Password);
+            // asked again: what comes through is taken
+            testutil::AnswerModal<TDialog_Login>([](TDialog_Login* again) {
+                again->Edit_UserName->setText(QStringLiteral("scott"));
+                again->Edit_Password->setText(QString::fromUtf16(u"秘密～"));
+                again->Button_OK->click();
+            });
+            d->Button_OK->click();
+        });
+        std::string user = "u", password = "p";
+        EXPECT_TRUE(dialog.Execute(user, password));
+        EXPECT_EQ(told, std::vector<std::string>{c.Told});
+        EXPECT_EQ(user, "scott");
+        EXPECT_EQ(password, "秘密～");
+    }
+}
+
+// A key or value with a character CP932 cannot keep exactly, typed into the
+// connection string or its grid, would name another file or server: it is
+// not taken, the user is told, and the string stays as it was.
+TEST(ConnectStringDialog, TextCP932CannotKeepExactlyIsNotTaken) {
+    testutil::App();
+    std::vector<std::string> told;
+    testutil::THookScope hooks;
+    hooks.Set(SetMessageDlgPresenter, [&](const std::string& t, TMsgDlgType) { told.push_back(t); });
+    TDialog_ConnectString dialog;
+    const std::string before = "DRIVER={SQLite3};Database=開発.db;";
+    const struct {
+        const char* Name;
+        std::function<void()> Type;
+        std::string Told;
+    } ways[] = {
+        {"the string",
+         [&] {
+             dialog.Edit_ConnectString->setText(QString::fromUtf16(u"DRIVER={SQLite3};Database=caf\u00E9.db;"));
+             dialog.Edit_ConnectString->setModified(true);
+             emit dialog.Edit_ConnectString->editingFinished();
+         },
+         "接続文字列に、シフトJISで表せない文字（U+00E9）が含まれています。"},
+        {"a value in the grid",
+         [&] { dialog.Grid_Values->item(1, 1)->setText(QString::fromUtf16(u"10\u301C.db")); },
+         "接続文字列の値に、シフトJISで表せない文字（U+301C→～）が含まれています。"},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.Name);
+        dialog.SetConnectionString(before);
+        told.clear();
+        w.Type();
+        QApplication::processEvents();
+        EXPECT_EQ(told, std::vector<std::string>{w.Told});
+        EXPECT_EQ(dialog.GetConnectionString(), before);
+        EXPECT_EQ(cp932::FromQString(dialog.Edit_ConnectString->text()), before);
+    }
 }
 
 TEST(ConnectStringDialog, ListsTheDriverManagersDriversAndEditsKeys) {

@@ -11,9 +11,13 @@
 #include <vector>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMenuBar>
@@ -612,6 +616,55 @@ TEST_F(HistoryTest, FavouritesAndFoldersGoWhereTheSelectionSays) {
     }
 }
 
+// A favourite or folder renamed by F2 and typing: a name with characters
+// CP932 cannot keep exactly ("?" or a look-alike would be stored) is not
+// taken; the node keeps its name, the user is told which characters, and
+// the file holds what it held.
+TEST_F(HistoryTest, ANameCP932CannotKeepExactlyIsRefusedAndSaid) {
+    const struct {
+        const char* Node;
+        QString Typed;
+        std::string Kept;  // the caption afterwards
+        std::string Told;  // empty: taken without a word
+    } cases[] = {
+        {"道具", QString::fromUtf16(u"a€b"), "道具",
+         "名前に、シフトJISで表せない文字（U+20AC）が含まれています。名前は変更していません。"},
+        {"道具", QString::fromUtf16(u"10\u301C20\u2212"), "道具",
+         "名前に、シフトJISで表せない文字（U+301C→～、U+2212→－）が含まれています。名前は変更していません。"},
+        {"件数", QString::fromUtf16(u"한 x"), "件数",
+         "名前に、シフトJISで表せない文字（U+D55C）が含まれています。名前は変更していません。"},
+        {"道具", QString::fromUtf16(u"新道具～－"), "新道具～－", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Node);
+        Load(kTwoDays);
+        const std::string before = Saved();
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        form->IndexTree2->setFocus();
+        Select(c.Node);
+        told.clear();
+        QTest::keyClick(form->IndexTree2, Qt::Key_F2);
+        ASSERT_TRUE(form->IndexTree2->IsEditing());
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        for (QChar ch : c.Typed) {  // typed one key a character
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(editor, &press);
+        }
+        QTest::keyClick(editor, Qt::Key_Return);
+        for (int i = 0; i < 3; ++i) {  // the editor closes, then the user is told
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
+        EXPECT_FALSE(form->IndexTree2->IsEditing());
+        EXPECT_EQ(form->IndexTree2->GetSelected()->Text(), c.Kept);
+        EXPECT_EQ(told, c.Told.empty() ? Lines{} : Lines{c.Told});
+        if (!c.Told.empty()) EXPECT_EQ(Saved(), before);
+    }
+}
+
 TEST_F(HistoryTest, AFavouriteEditedInThePreviewKeepsTheEdit) {
     Load(kTwoDays);
     Select("件数");
@@ -625,6 +678,31 @@ TEST_F(HistoryTest, AFavouriteEditedInThePreviewKeepsTheEdit) {
     // an entry's preview is read-only: nothing of it is taken back
     Select("18:00:00");
     EXPECT_TRUE(form->PreviewEditor().ReadOnly());
+}
+
+// A window without a status bar: text pasted into a favourite that did not
+// come through CP932 exactly is said in a message box, in the words of the
+// client window's notice; the favourite keeps what went in.
+TEST_F(HistoryTest, PastedTextThatDidNotComeThroughExactlyIsSaidInAMessageBox) {
+    Load(kTwoDays);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    Select("件数");
+    TKZNEditor& e = form->PreviewEditor();
+    ASSERT_FALSE(e.ReadOnly());
+    e.Lines().SetText("");
+    e.setFocus();
+    told.clear();
+    QApplication::clipboard()->setText(QString::fromUtf16(u"10\u301C20 €"));
+    QTest::keyClick(&e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e.Lines().GetText(), "10～20 ?");
+    EXPECT_EQ(told, Lines{"貼り付けたテキストの文字のうち、シフトJISで表せない 2 文字を置き換えました（\"?\" に 1 文字、似た文字に 1 "
+                          "文字）：U+301C→～、U+20AC"});
+    // what comes through says nothing
+    told.clear();
+    QApplication::clipboard()->setText(QString::fromUtf16(u"～"));
+    QTest::keyClick(&e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(told.empty());
 }
 
 TEST_F(HistoryTest, DropsInsideTheTree) {

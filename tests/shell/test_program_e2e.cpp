@@ -521,6 +521,40 @@ TEST_P(ProgramE2E, ReplacedCharactersAreSaidAfterTheCountLineInEveryLayout) {
     EXPECT_EQ(clean.find("シフトJISで表せない"), std::string::npos) << cp932::ToUtf8(clean);
 }
 
+// Look-alikes (U+301C WAVE DASH as "～", U+2212 MINUS SIGN as "－") are said
+// as replaced characters like those that became "?", in what #SaveToFile
+// writes; a failing statement's message says which of its characters were
+// replaced, on the error output of a run without a display.
+TEST_P(ProgramE2E, LookAlikesInResultsAndCharactersLostInMessagesAreSaid) {
+    const Db db = GetParam();
+    if (db == Db::PostgreSQL) DBTEST_REQUIRE_PG();
+    const bool pg = db == Db::PostgreSQL;
+    const std::string dir = programrun::ProgramFolder(pg ? "e2e-alike-pg" : "e2e-alike-sqlite");
+    ASSERT_FALSE(dir.empty());
+    const std::string conn = pg ? dbtest::PgConn() : "DRIVER=SQLite3;Database=" + dir + "alike.sqlite";
+    ASSERT_TRUE(fs932::WriteFileAtomic(dir + "db.udl", UdlBytes(conn)));
+    const std::string chr = pg ? "chr" : "char";
+    const std::string failing = pg ? "SELECT U&'\\20AC5\\301C'::int;\r\n"
+                                   : "ATTACH char(8364) || '5' || char(12316) || '/no/x.db' AS d;\r\n";
+    const std::string script = "#Connect UDL:" + dir + "db.udl;\r\n#Text;\r\nSELECT 'A' || " + chr + "(12316) || 'B' AS a, " +
+                               chr + "(8722) || '5' AS b;\r\n#SaveToFile " + dir + "alike.txt;\r\n" + failing;
+    ASSERT_TRUE(fs932::WriteFileAtomic(dir + "run.sql", script));
+    const TRun run = programrun::Run(dir, ScriptArg(dir + "run.sql"));
+    ASSERT_TRUE(run.Finished) << run.Errors;
+    EXPECT_EQ(run.ExitCode, 1) << run.Errors;
+    const std::string text = FileBytes(dir + "alike.txt");
+    EXPECT_NE(text.find("A～B"), std::string::npos) << cp932::ToUtf8(text);
+    EXPECT_NE(text.find("\r\n結果の文字のうち、シフトJISで表せない 2 文字を似た文字に置き換えました：U+301C→～、U+2212→－\r\n"),
+              std::string::npos)
+        << cp932::ToUtf8(text);
+    const std::string said = cp932::FromUtf8(run.Errors);
+    EXPECT_NE(said.find("?5～"), std::string::npos) << run.Errors;
+    EXPECT_NE(said.find("メッセージの文字のうち、シフトJISで表せない 2 文字を置き換えました（\"?\" に 1 文字、似た文字に 1 "
+                        "文字）：U+20AC、U+301C→～"),
+              std::string::npos)
+        << run.Errors;
+}
+
 // PostgreSQL: a COPY that moves its data through the connection (FROM STDIN,
 // TO STDOUT) would leave the driver waiting for ever. It ends at once with the
 // reason, the run goes on as after any failed statement, and the connection
