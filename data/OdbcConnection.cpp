@@ -266,7 +266,9 @@ void TOdbcConnection::Open() {
         const SQLRETURN got = utf8 ? SQLGetInfo(dbc, what, &buf[0], static_cast<SQLSMALLINT>(buf.size() - 2), &len)
                                    : SQLGetInfoW(dbc, what, &buf[0], static_cast<SQLSMALLINT>(buf.size() - 2), &len);
         buf.resize(SQL_SUCCEEDED(got) ? std::min(static_cast<size_t>(std::max<SQLSMALLINT>(len, 0)), buf.size() - 2) : 0);
-        return odbc::FromApiText(buf, utf8);
+        std::string text;
+        odbc::AppendApiText(buf, utf8, text);
+        return text;
     };
     const std::string dbms = info(SQL_DBMS_NAME);
     FPostgreSql = sys::SameText(dbms, "PostgreSQL") || library.find("psqlodbc") != std::string::npos;

@@ -661,7 +661,9 @@ TEST_F(HistoryTest, ANameCP932CannotKeepExactlyIsRefusedAndSaid) {
         EXPECT_FALSE(form->IndexTree2->IsEditing());
         EXPECT_EQ(form->IndexTree2->GetSelected()->Text(), c.Kept);
         EXPECT_EQ(told, c.Told.empty() ? Lines{} : Lines{c.Told});
-        if (!c.Told.empty()) EXPECT_EQ(Saved(), before);
+        if (!c.Told.empty()) {
+            EXPECT_EQ(Saved(), before);
+        }
     }
 }
 
