@@ -365,9 +365,11 @@ namespace {
 
 // A change made in a transaction of its own when none is open, so that the
 // check of its record and the change itself are one: a failure undoes both.
+// Inside the user's open transaction the change is one step of it, which a
+// failure undoes alone.
 class TOwnTransaction {
 public:
-    explicit TOwnTransaction(TOdbcConnection& Conn) : FConn(Conn), FOwn(!Conn.InTransaction()) {
+    explicit TOwnTransaction(TOdbcConnection& Conn) : FConn(Conn), FStep(Conn), FOwn(!Conn.InTransaction()) {
         if (FOwn) FConn.BeginTrans();
     }
     ~TOwnTransaction() {
@@ -381,6 +383,7 @@ public:
     TOwnTransaction(const TOwnTransaction&) = delete;
     TOwnTransaction& operator=(const TOwnTransaction&) = delete;
     void Commit() {
+        FStep.Done();
         if (!FOwn) return;
         FConn.CommitTrans();
         FOwn = false;
@@ -388,6 +391,8 @@ public:
 
 private:
     TOdbcConnection& FConn;
+    // set before a transaction of its own begins, it sets no savepoint then
+    TOdbcConnection::TStep FStep;
     bool FOwn;
 };
 
