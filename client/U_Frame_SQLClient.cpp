@@ -583,9 +583,14 @@ void TFrameSQLClient::EndTransaction(const char* Command, const char* Refusal) {
         AddResultText("接続していません");
     } else if (!IsAutoCommit) {
         ExecuteScriptText(Command);
-        ExecuteScriptText("#Begin");
-        TResultConsole* c = ActiveResultConsole();
-        if (c && c->LineCount() >= 2) c->DeleteLine(c->LineCount() - 2);
+        if (IsConnected()) {
+            ExecuteScriptText("#Begin");
+            TResultConsole* c = ActiveResultConsole();
+            if (c && c->LineCount() >= 2) c->DeleteLine(c->LineCount() - 2);
+        } else {
+            // the commit or rollback found the connection gone and said what became of the transaction
+            FTransactionLost = false;
+        }
     } else {
         AddResultText(Refusal);
     }
@@ -628,9 +633,7 @@ void TFrameSQLClient::ServerEnded(bool Lost) {
             if (!self) return;
             app::Guard([&] {
                 if (Lost) {
-                    const bool lost = self->FTransactionLost;
                     self->RefreshConnectState();
-                    self->FTransactionLost = lost;
                     self->UpdateCaption();
                 } else {
                     self->GridRowsEnded(static_cast<int>(TForm_Grid::TRowsEnd::ServerEnded));

@@ -177,11 +177,9 @@ namespace {
 const char* const kEnded =
     "このエラーでトランザクションが終了しました。それまでの変更はすべて取り消されています（ロールバックされました）。";
 
-// SQLite's codes for a file another connection holds (SQLITE_BUSY) or a
-// table locked within the file (SQLITE_LOCKED).
+// SQLite's answer for a file another connection holds (SQLITE_BUSY).
 bool SqliteLocked(const EOdbcError& e) {
-    return e.NativeError == 5 || e.NativeError == 6 || e.Message.find("database is locked") != std::string::npos ||
-           e.Message.find("database table is locked") != std::string::npos;
+    return e.NativeError == 5 || e.Message.find("database is locked") != std::string::npos;
 }
 
 // The next word of a statement from i, in capitals, past blanks and comments.

@@ -708,11 +708,11 @@ TEST_P(GridKeysTest, ACommitShowsWhatTheDatabaseMadeOfPostedEdits) {
     if (pg) Run("DROP FUNCTION " + Goods + "_f() CASCADE");   // with its trigger
 }
 
-// The server ends the session in the middle of an explicit transaction: the
-// statement that finds it says so, the window counts as not connected,
-// "明示コミット" fails saying that the transaction's changes went with the
-// connection, and after "再接続" the grid reads its rows again, no longer
-// showing the value the server threw away.
+// The server ends the session in the middle of an explicit transaction:
+// what finds it (a statement, or "明示コミット" itself) says so, the window
+// counts as not connected, "明示コミット" fails saying that the transaction's
+// changes went with the connection and begins nothing, and after "再接続" the
+// grid reads its rows again, no longer showing the value the server threw away.
 TEST_P(GridKeysTest, AfterTheServerEndedTheSessionCommitFailsAndReconnectReadsTheGridAgain) {
     if (GetParam() != Db::PostgreSQL) GTEST_SKIP() << "the session is ended by PostgreSQL";
     winmsg::TMessageWindow centre;
@@ -724,52 +724,59 @@ TEST_P(GridKeysTest, AfterTheServerEndedTheSessionCommitFailsAndReconnectReadsTh
     });
     Click(frame->ToolBar1->widgetForAction(frame->Action_AutoCommitToggle));   // explicit commits
     ASSERT_FALSE(frame->IsAutoCommit);
-    const std::string pid = Value("select pg_backend_pid()");
-    frame->ExecuteScriptText("#Grid;select * from " + Goods + " order by 1;");
-    TResultGridPages& pages = *frame->ActiveResultPage()->Panel_PageBase;
-    ASSERT_EQ(pages.Count(), 1);
-    TForm_Grid& g = *pages.Grid(0);
-    Settle();
-    UpdateMode(g);
-    ClickCell(g, 1, 2);
-    TypeIntoGrid(g, "555");
-    Click(g.ToolBar1->widgetForAction(g.Action_Post));
-    Settle();
-    ASSERT_EQ(Cell(g, 1, 2), "555");
-    {
-        TOdbcConnection killer;
-        killer.SetConnectionString(ConnString);
-        killer.Open();
-        odbctest::Query(killer, "select pg_terminate_backend(" + pid + ")");
+    const std::string before = Table();
+    for (const bool statementFindsIt : {true, false}) {
+        SCOPED_TRACE(statementFindsIt ? "a statement finds it" : "the commit finds it");
+        const std::string pid = Value("select pg_backend_pid()");
+        frame->ExecuteScriptText("#Grid;select * from " + Goods + " order by 1;");
+        TResultGridPages& pages = *frame->ActiveResultPage()->Panel_PageBase;
+        ASSERT_EQ(pages.Count(), 1);
+        TForm_Grid& g = *pages.Grid(0);
+        Settle();
+        UpdateMode(g);
+        ClickCell(g, 1, 2);
+        TypeIntoGrid(g, "555");
+        Click(g.ToolBar1->widgetForAction(g.Action_Post));
+        Settle();
+        ASSERT_EQ(Cell(g, 1, 2), "555");
+        {
+            TOdbcConnection killer;
+            killer.SetConnectionString(ConnString);
+            killer.Open();
+            odbctest::Query(killer, "select pg_terminate_backend(" + pid + ")");
+        }
+        if (statementFindsIt) {
+            frame->ExecuteScriptText("select 1;");
+            Settle();
+            const std::string said = frame->GetResultConsole().GetLines().Text();
+            EXPECT_NE(said.find("開いていたトランザクションの変更は、コミットされずに失われました。"), std::string::npos) << said;
+            EXPECT_FALSE(frame->IsConnected());
+        }
+        frame->GetResultConsole().Clear();
+        Click(frame->ToolBar1->widgetForAction(frame->Action_Commit));
+        Settle();
+        const std::string commit = frame->GetResultConsole().GetLines().Text();
+        EXPECT_NE(commit.find("接続が切断されているため、コミットできません。トランザクションの変更は接続とともに失われました"),
+                  std::string::npos)
+            << commit;
+        EXPECT_EQ(commit.find("コミットしました。"), std::string::npos) << commit;
+        EXPECT_EQ(commit.find("トランザクションをスタートしました。"), std::string::npos) << commit;
+        EXPECT_EQ(commit.find("接続していません"), std::string::npos) << commit;
+        EXPECT_FALSE(frame->IsConnected());
+        // said once: the connection is simply not there until it is made again
+        frame->GetResultConsole().Clear();
+        Click(frame->ToolBar1->widgetForAction(frame->Action_Commit));
+        Settle();
+        EXPECT_EQ(frame->GetResultConsole().GetLines().Text(), "接続していません\r\n");
+
+        Click(frame->ToolBar1->widgetForAction(frame->Action_ReConnect));
+        Settle();
+        EXPECT_TRUE(frame->IsConnected());
+        EXPECT_EQ(Cell(g, 1, 2), "180");
+        EXPECT_FALSE(g.GridReadOnly()) << "still in update mode";
+        EXPECT_EQ(Table(), before);
+        frame->ResultSeetManager->ClearActiveSheet();
     }
-    frame->ExecuteScriptText("select 1;");
-    Settle();
-    const std::string said = frame->GetResultConsole().GetLines().Text();
-    EXPECT_NE(said.find("開いていたトランザクションの変更は、コミットされずに失われました。"), std::string::npos) << said;
-    EXPECT_FALSE(frame->IsConnected());
-
-    frame->GetResultConsole().Clear();
-    Click(frame->ToolBar1->widgetForAction(frame->Action_Commit));
-    Settle();
-    const std::string commit = frame->GetResultConsole().GetLines().Text();
-    EXPECT_NE(commit.find("接続が切断されているため、コミットできません。トランザクションの変更は接続とともに失われました"),
-              std::string::npos)
-        << commit;
-    EXPECT_EQ(commit.find("コミットしました。"), std::string::npos) << commit;
-    EXPECT_EQ(commit.find("トランザクションをスタートしました。"), std::string::npos) << commit;
-    // said once: the connection is simply not there until it is made again
-    frame->GetResultConsole().Clear();
-    Click(frame->ToolBar1->widgetForAction(frame->Action_Commit));
-    Settle();
-    EXPECT_EQ(frame->GetResultConsole().GetLines().Text(), "接続していません\r\n");
-
-    Click(frame->ToolBar1->widgetForAction(frame->Action_ReConnect));
-    Settle();
-    EXPECT_TRUE(frame->IsConnected());
-    EXPECT_EQ(Cell(g, 1, 2), "180");
-    EXPECT_FALSE(g.GridReadOnly()) << "still in update mode";
-    EXPECT_EQ(Table(), "101:緑茶:150:-\n102:おにぎり 鮭:180:期間限定\n103:ノート Ａ４:240:罫線 7mm\n"
-                       "104:表計算ソフト解説書:2980:第3版\n");
 }
 
 // A cell whose text did not come through CP932 exactly (shown with "?", or
