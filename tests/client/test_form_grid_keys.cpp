@@ -779,6 +779,87 @@ TEST_P(GridKeysTest, AfterTheServerEndedTheSessionCommitFailsAndReconnectReadsTh
     }
 }
 
+// In an explicit transaction a grid change that fails (a duplicate key) and
+// a statement that fails undo only themselves: the change posted before them
+// is committed by "明示コミット".
+TEST_P(GridKeysTest, AFailingGridChangeInAnOpenTransactionUndoesOnlyItself) {
+    winmsg::TMessageWindow centre;
+    auto frame = TransactionWindow(centre, Driver);
+    auto freeFrame = ScopeExit([&] {
+        Driver.OnServerEnded = nullptr;
+        frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    Click(frame->ToolBar1->widgetForAction(frame->Action_AutoCommitToggle));   // explicit commits
+    ASSERT_FALSE(frame->IsAutoCommit);
+    frame->ExecuteScriptText("#Grid;select * from " + Goods + " order by 1;");
+    TResultGridPages& pages = *frame->ActiveResultPage()->Panel_PageBase;
+    ASSERT_EQ(pages.Count(), 1);
+    TForm_Grid& g = *pages.Grid(0);
+    Settle();
+    UpdateMode(g);
+    ClickCell(g, 1, 2);
+    TypeIntoGrid(g, "200");
+    Click(g.ToolBar1->widgetForAction(g.Action_Post));
+    Settle();
+    ASSERT_EQ(Cell(g, 1, 2), "200");
+    ClickCell(g, 2, 0);
+    TypeIntoGrid(g, "101");
+    Click(g.ToolBar1->widgetForAction(g.Action_Post));
+    Settle();
+    EXPECT_FALSE(ErrorLines(g).empty()) << "the duplicate key is refused";
+    Click(g.ToolBar1->widgetForAction(g.Action_Cancel));
+    Settle();
+    frame->ExecuteScriptText("insert into no_such_table_here values (1);");
+    Click(frame->ToolBar1->widgetForAction(frame->Action_Commit));
+    Settle();
+    EXPECT_EQ(Table(), "101:緑茶:150:-\n102:おにぎり 鮭:200:期間限定\n103:ノート Ａ４:240:罫線 7mm\n"
+                       "104:表計算ソフト解説書:2980:第3版\n");
+}
+
+// When the server ends the transaction on its own (here a driver told to
+// roll the whole transaction back on an error), the failing statement says
+// so and every open grid reads its rows again.
+TEST_P(GridKeysTest, ATransactionTheServerEndedMakesTheGridsReadTheirRowsAgain) {
+    if (GetParam() != Db::PostgreSQL) GTEST_SKIP() << "a driver setting of PostgreSQL's";
+    Driver.ConnectByConnectionString(ConnString + ";Protocol=7.4-1", "whole");
+    winmsg::TMessageWindow centre;
+    auto frame = TransactionWindow(centre, Driver);
+    auto freeFrame = ScopeExit([&] {
+        Driver.OnServerEnded = nullptr;
+        frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    Click(frame->ToolBar1->widgetForAction(frame->Action_AutoCommitToggle));   // explicit commits
+    ASSERT_FALSE(frame->IsAutoCommit);
+    frame->ExecuteScriptText("#Grid;select * from " + Goods + " order by 1;");
+    TResultGridPages& pages = *frame->ActiveResultPage()->Panel_PageBase;
+    ASSERT_EQ(pages.Count(), 1);
+    TForm_Grid& g = *pages.Grid(0);
+    Settle();
+    UpdateMode(g);
+    ClickCell(g, 1, 2);
+    TypeIntoGrid(g, "555");
+    Click(g.ToolBar1->widgetForAction(g.Action_Post));
+    Settle();
+    ASSERT_EQ(Cell(g, 1, 2), "555");
+    // a grid that read a change of the transaction, which the server is about to undo
+    frame->ExecuteScriptText("update " + Goods + " set 備考 = '変更';select * from " + Goods + " order by 1;");
+    ASSERT_EQ(pages.Count(), 2);
+    TForm_Grid& other = *pages.Grid(1);
+    Settle();
+    ASSERT_EQ(Cell(other, 1, 3), "変更");
+    frame->GetResultConsole().Clear();
+    frame->ExecuteScriptText("select 1/0;");
+    Settle();
+    const std::string said = frame->GetResultConsole().GetLines().Text();
+    EXPECT_NE(said.find("このエラーでトランザクションが終了しました。"), std::string::npos) << said;
+    EXPECT_EQ(Cell(g, 1, 2), "180");
+    EXPECT_FALSE(g.GridReadOnly()) << "still in update mode";
+    EXPECT_EQ(Cell(other, 1, 3), "期間限定") << "a grid that read the transaction's rows reads them again too";
+    EXPECT_TRUE(frame->IsConnected());
+}
+
 // A cell whose text did not come through CP932 exactly (shown with "?", or
 // with the look-alike it went in as) is never written back from what the grid
 // shows: typing into it is refused, naming the characters, while the
