@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "CP932Loss.h"
 #include "OdbcConnection.h"
@@ -241,6 +242,8 @@ void TOdbcQuery::LoadKeyColumns() {
     // what the catalog could not be asked (a transaction the server has
     // stopped, say) is asked again next time, not taken for "none"
     bool asked = false;
+    // the catalog's question is a step of the open transaction: failing, it undoes only itself
+    std::optional<TOdbcConnection::TStep> step(std::in_place, *FConnection);
     TStmt st;
     if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, FConnection->Handle(), &st.H))) {
         std::string cat = odbc::ApiText(FTableCatalog, utf8), sch = odbc::ApiText(FTableSchema, utf8),
@@ -273,6 +276,12 @@ void TOdbcQuery::LoadKeyColumns() {
             }
         }
     }
+    if (st.H) {
+        SQLFreeHandle(SQL_HANDLE_STMT, st.H);
+        st.H = SQL_NULL_HSTMT;
+    }
+    if (asked) step->Done();
+    step.reset();   // not done: undone
     // a key counts only when every one of its columns is in the result
     bool whole = !keys.empty();
     for (const std::string& k : keys) {
