@@ -1,5 +1,8 @@
 #include "U_Form_Grid.h"
 
+#include "OdbcConnection.h"
+#include "OdbcQuery.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -564,24 +567,31 @@ bool TForm_Grid::WriteEdits() {
     return true;
 }
 
-void TForm_Grid::TransactionEnded(bool Committed) {
-    if (Committed) {
-        FPostedEdits = false;
+void TForm_Grid::RowsEnded(TRowsEnd Why) {
+    if (!FDataSet) return;
+    if (Why == TRowsEnd::Reconnected) {
+        // only a dataset that went over to the connection made again; one of
+        // another connection stays as it is
+        auto* query = dynamic_cast<TOdbcQuery*>(FDataSet.get());
+        if (!query || !query->Connection() || !query->Connection()->Connected()) return;
+    } else if (!DataSetOpen()) {
         return;
     }
-    if (!FPostedEdits || !DataSetOpen()) return;
-    const TDataSetState state = FDataSet->State();
+    if ((Why == TRowsEnd::Committed || Why == TRowsEnd::RolledBack) && !FPostedEdits) return;
+    const TDataSetState state = DataSetOpen() ? FDataSet->State() : dsInactive;
     if (FCellEditor || state == dsEdit || state == dsInsert) {
-        // reading again would drop the record being edited
+        // reading again would drop the record being edited; after a commit
+        // the posted edits are what the database holds, read back at each post
+        if (Why == TRowsEnd::Committed) return;
         FRowsStale = true;
         ShowError(kStale);
         FlashError();
         return;
     }
-    const int recNo = FDataSet->RecNo();
+    const int recNo = DataSetOpen() ? FDataSet->RecNo() : 0;
     QPointer<TForm_Grid> self = this;
     try {
-        FDataSet->Close();
+        if (DataSetOpen()) FDataSet->Close();
         FDataSet->Open();
         FPostedEdits = FRowsStale = false;
         RowsReadAgain();

@@ -60,12 +60,21 @@ public:
     // The dataset's post-error event: the error is shown and the post abandoned.
     void DataSetPostError(TDataSet& DataSet, EDatabaseError& E, TDataAction& Action);
 
-    // The connection's transaction ended. Committed: the edits posted so far
-    // stay. Rolled back: a grid that posted edits reads its rows again
-    // (keeping its mode and, where it can, its record); one whose record is
-    // still being edited keeps it and says instead, in the error editor, that
-    // its rows may not be what the database holds.
-    void TransactionEnded(bool Committed);
+    // Why the rows may no longer be what the database holds.
+    enum class TRowsEnd {
+        Committed,     // the transaction was committed: posted edits show what the database made of them
+        RolledBack,    // the user rolled the transaction back: posted edits are undone
+        ServerEnded,   // the server ended the transaction: every change in it is undone
+        Reconnected,   // the connection was made again: the rows are read from it
+    };
+    // The connection's transaction ended or the connection was made again.
+    // A grid that posted edits (after a commit or a rollback), every grid
+    // (after the server ended the transaction, or a reconnect) reads its rows
+    // again, keeping its mode and, where it can, its record. One whose record
+    // is still being edited keeps it; after a rollback it says instead, in the
+    // error editor, that its rows may not be what the database holds.
+    void RowsEnded(TRowsEnd Why);
+    void TransactionEnded(bool Committed) { RowsEnded(Committed ? TRowsEnd::Committed : TRowsEnd::RolledBack); }
     // The rows may differ from the database (a rollback undid posted edits
     // that could not be read again).
     bool RowsStale() const { return FRowsStale; }

@@ -545,7 +545,9 @@ bool TFrameSQLClient::IsConnected() {
 }
 
 void TFrameSQLClient::RefreshConnectState() {
-    if (DescTreeManager) DescTreeManager->SetConnected(IsConnected());
+    const bool connected = IsConnected();
+    if (connected) FTransactionLost = false;
+    if (DescTreeManager) DescTreeManager->SetConnected(connected);
     update();
 }
 
@@ -573,13 +575,22 @@ void TFrameSQLClient::AutoCommitToggle() {
 }
 
 void TFrameSQLClient::EndTransaction(const char* Command, const char* Refusal) {
-    if (!IsConnected()) {
+    if (!IsConnected() && FTransactionLost && !IsAutoCommit) {
+        // the driver says that the transaction's changes went with the connection
+        FTransactionLost = false;
+        ExecuteScriptText(Command);
+    } else if (!IsConnected()) {
         AddResultText("接続していません");
     } else if (!IsAutoCommit) {
         ExecuteScriptText(Command);
-        ExecuteScriptText("#Begin");
-        TResultConsole* c = ActiveResultConsole();
-        if (c && c->LineCount() >= 2) c->DeleteLine(c->LineCount() - 2);
+        if (IsConnected()) {
+            ExecuteScriptText("#Begin");
+            TResultConsole* c = ActiveResultConsole();
+            if (c && c->LineCount() >= 2) c->DeleteLine(c->LineCount() - 2);
+        } else {
+            // the commit or rollback found the connection gone and said what became of the transaction
+            FTransactionLost = false;
+        }
     } else {
         AddResultText(Refusal);
     }
@@ -597,6 +608,12 @@ void TFrameSQLClient::UpdateCaption() { Send(mc::WM_MC_UPDATECAPTION); }
 void TFrameSQLClient::LoadConnectionObjectTrees() { Send(mc::WM_MC_LOADOBJECTTREE); }
 
 void TFrameSQLClient::TransactionEnded(bool Committed) {
+    GridRowsEnded(static_cast<int>(Committed ? TForm_Grid::TRowsEnd::Committed : TForm_Grid::TRowsEnd::RolledBack));
+}
+
+void TFrameSQLClient::ConnectionMadeAgain() { GridRowsEnded(static_cast<int>(TForm_Grid::TRowsEnd::Reconnected)); }
+
+void TFrameSQLClient::GridRowsEnded(int Why) {
     if (!ResultSeetManager) return;
     // the grids first, then each tells: one that cannot be read again must not keep the others stale
     std::vector<QPointer<TForm_Grid>> grids;
@@ -605,7 +622,25 @@ void TFrameSQLClient::TransactionEnded(bool Committed) {
         for (int j = 0; j < pages->Count(); ++j) grids.emplace_back(pages->Grid(j));
     }
     for (const QPointer<TForm_Grid>& grid : grids)
-        if (grid) app::Guard([&] { grid->TransactionEnded(Committed); });
+        if (grid) app::Guard([&] { grid->RowsEnded(static_cast<TForm_Grid::TRowsEnd>(Why)); });
+}
+
+void TFrameSQLClient::ServerEnded(bool Lost) {
+    if (Lost && !IsAutoCommit) FTransactionLost = true;
+    QMetaObject::invokeMethod(
+        this,
+        [self = QPointer<TFrameSQLClient>(this), Lost] {
+            if (!self) return;
+            app::Guard([&] {
+                if (Lost) {
+                    self->RefreshConnectState();
+                    self->UpdateCaption();
+                } else {
+                    self->GridRowsEnded(static_cast<int>(TForm_Grid::TRowsEnd::ServerEnded));
+                }
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void TFrameSQLClient::SetEscapeReplaceOptions(const TEscapeReplaceOptions& Options) {

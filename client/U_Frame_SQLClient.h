@@ -102,6 +102,16 @@ public:
     void LoadConnectionObjectTrees() override;
     // Every grid of every result page hears of it (TForm_Grid::TransactionEnded).
     void TransactionEnded(bool Committed) override;
+    // Every grid of every result page reads its rows from the connection again.
+    void ConnectionMadeAgain() override;
+    // The server ended the connection (Lost) or the open transaction, the
+    // transaction's changes undone (the error that found it says so). Called
+    // while that statement is still on the stack; the window follows once it
+    // has returned: after a lost connection the caption and the object tree
+    // show no connection, and "明示コミット"/"明示ロールバック" say that the
+    // transaction's changes were lost, until the next connect; after an ended
+    // transaction every grid reads its rows again.
+    void ServerEnded(bool Lost);
     void SetActiveScriptFolder(const std::string& Folder) override;
     bool GetActiveScriptOutputSQL() const override;
     void SetActiveScriptOutputSQL(bool Value) override;
@@ -137,6 +147,9 @@ public:
     std::unique_ptr<TDescTreeManager> DescTreeManager;
     TAutoCommitModeKind AutoCommitMode = acmk_UnKnown;
     bool IsAutoCommit = true;
+    // The connection went while a transaction was open in manual-commit
+    // mode: its commit or rollback is still to be refused in words.
+    bool FTransactionLost = false;
     int32_t StepDisplayCount = 0;
     std::unique_ptr<TWritableEnvData> EnvData;
     std::string GridCaptionPrefix = "G#";
@@ -246,6 +259,8 @@ private:
     void Send(uint32_t Msg);
     void AddResultText(const std::string& Line);
     void EndTransaction(const char* Command, const char* Refusal);
+    // Every grid of every result page hears why its rows may have changed.
+    void GridRowsEnded(int Why);
     QAction* NewAction(const char16_t* Caption);
     void BuildMenusAndBars();
     void BuildEditorSearchActions();

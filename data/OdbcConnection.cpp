@@ -3,10 +3,12 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "AppException.h"
 #include "OdbcConnectString.h"
 #include "OdbcQuery.h"
+#include "OdbcQueryParts.h"
 #include "OdbcText.h"
 #include "SysUtils.h"
 
@@ -27,6 +29,7 @@ void* Environment() {
 
 namespace {
 const char* const kLost = "データベースとの接続が切断されました。再接続してください。\r\n";
+const char* const kLostInTransaction = "開いていたトランザクションの変更は、コミットされずに失われました。\r\n";
 
 // One diagnostic record as CP932, the characters of its text that did not
 // come through exactly added to Loss; false when there is none.
@@ -71,7 +74,8 @@ EOdbcError DiagError(short handleType, void* handle, const char* context, bool u
         std::string state, msg;
         SQLINTEGER native = 0;
         if (!DiagRecord(handleType, handle, i, utf8, state, native, msg, loss)) break;
-        if (state.compare(0, 2, "08") == 0) gone = true;
+        // 08: connection exceptions; 57P01 to 57P03: the server shut the session down
+        if (state.compare(0, 2, "08") == 0 || state == "57P01" || state == "57P02" || state == "57P03") gone = true;
         if (firstState.empty()) {
             firstState = state;
             firstNative = static_cast<int>(native);
@@ -174,8 +178,61 @@ void TOdbcConnection::SetConnectionString(const std::string& s) {
     FConnectionString = s;
 }
 
-void TOdbcConnection::RaiseError(short handleType, void* handle, const char* context) {
-    bool lost = false;
+namespace {
+const char* const kEnded =
+    "このエラーでトランザクションが終了しました。それまでの変更はすべて取り消されています（ロールバックされました）。";
+
+// SQLite's answer for a file another connection holds (SQLITE_BUSY).
+bool SqliteLocked(const EOdbcError& e) {
+    return e.NativeError == 5 || e.Message.find("database is locked") != std::string::npos;
+}
+
+// The next word of a statement from i, in capitals, past blanks and comments.
+std::string NextWord(const std::string& sql, size_t& i) {
+    const size_t n = sql.size();
+    for (;;) {
+        while (i < n && static_cast<unsigned char>(sql[i]) <= ' ') ++i;
+        if (sql.compare(i, 2, "--") == 0) {
+            while (i < n && sql[i] != '\n') ++i;
+        } else if (sql.compare(i, 2, "/*") == 0) {
+            int depth = 0;
+            do {
+                if (sql.compare(i, 2, "/*") == 0) {
+                    ++depth;
+                    i += 2;
+                } else if (sql.compare(i, 2, "*/") == 0) {
+                    --depth;
+                    i += 2;
+                } else {
+                    ++i;
+                }
+            } while (i < n && depth > 0);
+        } else {
+            break;
+        }
+    }
+    std::string w;
+    while (i < n && std::isalpha(static_cast<unsigned char>(sql[i])))
+        w.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++]))));
+    return w;
+}
+}  // namespace
+
+namespace odbc {
+bool ControlsTransaction(const std::string& sql) {
+    size_t i = 0;
+    const std::string w = NextWord(sql, i);
+    if (w == "BEGIN" || w == "START" || w == "COMMIT" || w == "END" || w == "ROLLBACK" || w == "ABORT" ||
+        w == "SAVEPOINT" || w == "RELEASE")
+        return true;
+    // PREPARE TRANSACTION, and SET TRANSACTION, which a subtransaction may not run
+    if (w == "PREPARE" || w == "SET") return NextWord(sql, i) == "TRANSACTION";
+    return false;
+}
+}  // namespace odbc
+
+EOdbcError TOdbcConnection::ErrorOf(short handleType, void* handle, const char* context, bool& lost) {
+    lost = false;
     EOdbcError e = odbc::DiagError(handleType, handle, context, FUtf8, &lost);
     if (!lost && FDbc) {
         SQLUINTEGER dead = SQL_CD_FALSE;
@@ -184,8 +241,134 @@ void TOdbcConnection::RaiseError(short handleType, void* handle, const char* con
             e.Message = odbc::kLost + e.Message;
         }
     }
-    if (lost) FLost = true;
+    return e;
+}
+
+void TOdbcConnection::RaiseError(short handleType, void* handle, const char* context) {
+    bool lost = false;
+    EOdbcError e = ErrorOf(handleType, handle, context, lost);
+    if (lost && !FLost) {
+        // said once, by the error that found it
+        if (InTransaction()) e.Message.insert(std::string(odbc::kLost).size(), odbc::kLostInTransaction);
+        TransactionGone(true);
+    }
+    if (!lost && FSqlite && SqliteLocked(e))
+        e.Message = "データベースファイルは別の接続がロックしています（" + std::to_string((FBusyMs + 999) / 1000) +
+                    " 秒待ちました）。その接続がコミットまたはロールバックしてから、もう一度実行してください。\r\n" + e.Message;
     throw e;
+}
+
+bool TOdbcConnection::RunOwn(const char* Sql, std::string* Error) {
+    odbc::TStmt st;
+    if (!FDbc || !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &st.H))) {
+        if (Error) *Error = std::string(Sql) + " を実行できません";
+        return false;
+    }
+    if (SQL_SUCCEEDED(SQLExecDirect(st.H, reinterpret_cast<SQLCHAR*>(const_cast<char*>(Sql)), SQL_NTS))) return true;
+    bool lost = false;
+    EOdbcError e = ErrorOf(SQL_HANDLE_STMT, st.H, Sql, lost);
+    if (Error) *Error = e.Message;
+    if (lost && !FLost) TransactionGone(true);
+    return false;
+}
+
+void TOdbcConnection::TransactionGone(bool Lost) {
+    if (Lost) FLost = true;
+    if (OnServerEnded) {
+        const auto told = OnServerEnded;   // the handler may replace it
+        told(Lost);
+    }
+}
+
+void TOdbcConnection::RaiseChangesLost(const char* Operation, const std::string& Said) {
+    FTransactionLevel = 0;
+    std::string text = std::string("接続が切断されているため、") + Operation +
+                       "できません。トランザクションの変更は接続とともに失われました（コミットされていません）。再接続してください。";
+    if (!Said.empty()) text += "\r\n" + Said;
+    throw EOdbcError(text, "08003", 0);
+}
+
+// ---- steps
+
+TOdbcConnection::TStep::TStep(TOdbcConnection& Conn, const std::string& Sql) : FConn(Conn) {
+    const bool outer = FConn.FStepDepth == 0;
+    ++FConn.FStepDepth;
+    if (!outer || !FConn.FPostgreSql || !FConn.Connected() || FConn.FLost) return;
+    if (!FConn.InTransaction()) {
+        FOutside = true;
+        return;
+    }
+    if (!Sql.empty() && odbc::ControlsTransaction(Sql)) return;
+    std::string error;
+    if (FConn.RunOwn("SAVEPOINT zintavor_step", &error)) {
+        FSet = true;
+        return;
+    }
+    --FConn.FStepDepth;
+    FOpen = false;
+    if (FConn.FLost) {
+        error.insert(error.compare(0, std::string(odbc::kLost).size(), odbc::kLost) == 0 ? std::string(odbc::kLost).size() : 0,
+                     odbc::kLostInTransaction);
+        throw EOdbcError(error, "08S01", 0);
+    }
+    // a transaction that an error has already stopped takes no savepoint: it can only be ended
+    SQLEndTran(SQL_HANDLE_DBC, FConn.FDbc, SQL_ROLLBACK);
+    FConn.TransactionGone(false);
+    throw EDatabaseError("トランザクションはエラーで止まっていたため、ロールバックしました（それまでの変更は取り消されています）。"
+                         "文は実行していません。\r\n" + error);
+}
+
+TOdbcConnection::TStep::~TStep() {
+    if (FOpen) app::Guard([this] { Undo(nullptr); });
+}
+
+void TOdbcConnection::TStep::Done() {
+    if (!FOpen) return;
+    FOpen = false;
+    --FConn.FStepDepth;
+    if (!FSet) return;
+    FSet = false;
+    std::string error;
+    if (FConn.RunOwn("RELEASE SAVEPOINT zintavor_step", &error)) return;
+    if (FConn.FLost) {
+        error.insert(error.compare(0, std::string(odbc::kLost).size(), odbc::kLost) == 0 ? std::string(odbc::kLost).size() : 0,
+                     odbc::kLostInTransaction);
+        throw EOdbcError(error, "08S01", 0);
+    }
+    SQLEndTran(SQL_HANDLE_DBC, FConn.FDbc, SQL_ROLLBACK);
+    FConn.TransactionGone(false);
+    throw EDatabaseError(std::string(kEnded) + "\r\n" + error);
+}
+
+void TOdbcConnection::TStep::Failed(EDatabaseError& E) {
+    if (!FOpen) return;
+    Undo(&E.Message);
+}
+
+void TOdbcConnection::TStep::Undo(std::string* Said) {
+    FOpen = false;
+    --FConn.FStepDepth;
+    // a connection that has gone took the transaction with it (the error that found it said so)
+    if (FConn.FLost) return;
+    if (FOutside) {
+        // Outside a transaction of the user's, the driver runs a query in a
+        // transaction of its own (to read it through a cursor), which the
+        // error has stopped and the driver leaves so: it is ended. (SET LOCAL
+        // fails only in a stopped transaction and changes nothing.)
+        if (!FConn.RunOwn("SET LOCAL zintavor.step = 0") && !FConn.FLost) FConn.RunOwn("ROLLBACK");
+        return;
+    }
+    if (!FSet) return;
+    FSet = false;
+    if (FConn.RunOwn("ROLLBACK TO SAVEPOINT zintavor_step") && FConn.RunOwn("RELEASE SAVEPOINT zintavor_step")) return;
+    if (FConn.FLost) {
+        if (Said) *Said = odbc::kLost + std::string(odbc::kLostInTransaction) + *Said;
+        return;
+    }
+    // the savepoint is gone: something ended the transaction with the failure
+    SQLEndTran(SQL_HANDLE_DBC, FConn.FDbc, SQL_ROLLBACK);
+    FConn.TransactionGone(false);
+    if (Said) *Said += std::string("\r\n") + kEnded;
 }
 
 void TOdbcConnection::Open() {
@@ -205,13 +388,42 @@ void TOdbcConnection::Open() {
         for (const auto& kv : odbc::SplitConnectString(odbcString)) given = given || sys::SameText(kv.first, "UseDeclareFetch");
         if (!given) odbcString = odbc::SetOdbcKey(odbc::SetOdbcKey(odbcString, "UseDeclareFetch", "1"), "Fetch", "10000");
     }
-    bool sqliteNames = false;
-    if (library.find("sqlite3odbc") != std::string::npos) {
+    std::vector<std::string> added;   // keys the layer added: no choice of the user's
+    if (library.find("psqlodbc") != std::string::npos) {
+        // The driver's own undoing of a failing statement inside a
+        // transaction sends its savepoint in one string with the statement,
+        // which a statement that does not parse takes down with it, and then
+        // rolls the whole transaction back. The layer sets its own savepoint
+        // (TStep) instead: the driver is told to leave errors alone.
         bool given = false;
-        for (const auto& kv : odbc::SplitConnectString(odbcString)) given = given || sys::SameText(kv.first, "LongNames");
+        for (const auto& kv : odbc::SplitConnectString(odbcString)) given = given || sys::SameText(kv.first, "Protocol");
+        if (!given) {
+            odbcString = odbc::SetOdbcKey(odbcString, "Protocol", "7.4-0");
+            added.push_back("Protocol");
+        }
+    }
+    bool sqliteNames = false;
+    int busyMs = 0;
+    if (library.find("sqlite3odbc") != std::string::npos) {
+        bool given = false, timeout = false;
+        for (const auto& kv : odbc::SplitConnectString(odbcString)) {
+            given = given || sys::SameText(kv.first, "LongNames");
+            if (sys::SameText(kv.first, "Timeout")) {
+                // the driver waits for a locked file twice its Timeout before it gives up
+                timeout = sys::TryStrToInt(kv.second, busyMs);
+                busyMs = timeout ? busyMs * 2 : 0;
+            }
+        }
         if (!given) {
             odbcString = odbc::SetOdbcKey(odbcString, "LongNames", "1");
             sqliteNames = true;
+            added.push_back("LongNames");
+        }
+        if (!timeout) {
+            // the driver would wait 100 seconds for a file another connection holds, with no word
+            busyMs = kSqliteBusyMs;
+            odbcString = odbc::SetOdbcKey(odbcString, "Timeout", std::to_string(busyMs / 2));
+            added.push_back("Timeout");
         }
     }
     SQLHDBC dbc = SQL_NULL_HDBC;
@@ -242,13 +454,20 @@ void TOdbcConnection::Open() {
     FUtf8 = utf8;
     FLost = false;
     FTransactionLevel = 0;
+    FStepDepth = 0;
+    FBusyMs = busyMs;
     std::string completed;
     // a completed string with "?" or a look-alike in it would connect elsewhere: the one sent stands
     if (odbc::AppendApiText(out, utf8, completed)) completed = odbcString;
-    if (sqliteNames) {
-        // the key the layer added is no choice of the user's: kept out of the completed string
+    if (!added.empty()) {
+        // the keys the layer added are no choice of the user's: kept out of the completed string
         odbc::TKeyValues kv = odbc::SplitConnectString(completed);
-        kv.erase(std::remove_if(kv.begin(), kv.end(), [](const auto& e) { return sys::SameText(e.first, "LongNames"); }), kv.end());
+        kv.erase(std::remove_if(kv.begin(), kv.end(),
+                                [&](const auto& e) {
+                                    return std::any_of(added.begin(), added.end(),
+                                                       [&](const std::string& k) { return sys::SameText(e.first, k); });
+                                }),
+                 kv.end());
         completed = odbc::JoinOdbcString(kv);
     }
     FCompleted = odbc::CompletedAdoString(completed, p);
@@ -320,8 +539,17 @@ void TOdbcConnection::BeginTrans() {
 void TOdbcConnection::CommitTrans() {
     if (!Connected()) throw EDatabaseError("データベースに接続していません。");
     if (FTransactionLevel == 0) throw EDatabaseError("トランザクションが開始されていません。");
+    // the driver may answer a commit on a connection it knows is gone with success
+    if (FLost) RaiseChangesLost("コミット", std::string());
     SQLRETURN r = SQLEndTran(SQL_HANDLE_DBC, FDbc, SQL_COMMIT);
-    if (!SQL_SUCCEEDED(r)) RaiseError(SQL_HANDLE_DBC, FDbc, "コミット");
+    if (!SQL_SUCCEEDED(r)) {
+        try {
+            RaiseError(SQL_HANDLE_DBC, FDbc, "コミット");
+        } catch (const EOdbcError& e) {
+            if (FLost) RaiseChangesLost("コミット", e.Message);
+            throw;
+        }
+    }
     FTransactionLevel = 0;
     SetAutoCommit(true);
 }
@@ -329,17 +557,28 @@ void TOdbcConnection::CommitTrans() {
 void TOdbcConnection::RollbackTrans() {
     if (!Connected()) throw EDatabaseError("データベースに接続していません。");
     if (FTransactionLevel == 0) throw EDatabaseError("トランザクションが開始されていません。");
+    if (FLost) RaiseChangesLost("ロールバック", std::string());
     SQLRETURN r = SQLEndTran(SQL_HANDLE_DBC, FDbc, SQL_ROLLBACK);
     FTransactionLevel = 0;
     if (!SQL_SUCCEEDED(r)) {
         SQLSetConnectAttr(FDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
-        RaiseError(SQL_HANDLE_DBC, FDbc, "ロールバック");
+        try {
+            RaiseError(SQL_HANDLE_DBC, FDbc, "ロールバック");
+        } catch (const EOdbcError& e) {
+            if (FLost) RaiseChangesLost("ロールバック", e.Message);
+            throw;
+        }
     }
     SetAutoCommit(true);
 }
 
 void TOdbcConnection::RegisterDataSet(TOdbcQuery* q) {
     if (std::find(FDataSets.begin(), FDataSets.end(), q) == FDataSets.end()) FDataSets.push_back(q);
+}
+
+void TOdbcConnection::MoveDataSetsTo(TOdbcConnection& Other) {
+    if (&Other == this) return;
+    for (TOdbcQuery* q : std::vector<TOdbcQuery*>(FDataSets)) q->SetConnection(&Other);
 }
 
 void TOdbcConnection::UnregisterDataSet(TOdbcQuery* q) {

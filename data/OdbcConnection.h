@@ -99,7 +99,9 @@ public:
     // Errors of a connection that is already lost are ignored.
     void Close();
 
-    // One level of transaction.
+    // One level of transaction. A commit or rollback on a connection that
+    // has gone fails, saying that the transaction's changes went with it;
+    // the transaction counts as ended then.
     bool InTransaction() const { return FTransactionLevel > 0; }
     int TransactionLevel() const { return FTransactionLevel; }
     void BeginTrans();
@@ -108,6 +110,42 @@ public:
 
     // True once an error showed that the server connection is gone.
     bool ConnectionLost() const { return FLost; }
+    // Called when the server has ended the connection (Lost), or the open
+    // transaction on its own (a failing statement that its savepoint could
+    // not undo alone), the transaction's changes undone. The message of the
+    // error that found it says so as well.
+    std::function<void(bool Lost)> OnServerEnded;
+    // How long a write waits for a SQLite file another connection holds, in
+    // milliseconds ("Timeout" in the connection string wins).
+    static constexpr int kSqliteBusyMs = 5000;
+
+    // One statement (or one grid change) inside the open transaction: on
+    // PostgreSQL, where a failing statement would stop the whole
+    // transaction, a savepoint of its own is set before it (a separate call,
+    // so that even a statement that does not parse leaves it standing) and
+    // rolled back to when it fails, so the failure undoes only itself. A
+    // step inside another is part of the outer one. Statements that end or
+    // mark the transaction themselves (COMMIT, ROLLBACK, SAVEPOINT, ...) run
+    // as they are.
+    class TStep {
+    public:
+        TStep(TOdbcConnection& Conn, const std::string& Sql = std::string());
+        ~TStep();   // a step neither done nor failed is undone
+        TStep(const TStep&) = delete;
+        TStep& operator=(const TStep&) = delete;
+        // The step succeeded: its savepoint is released.
+        void Done();
+        // The step failed with E: undone; E's message says when the
+        // transaction could not be kept.
+        void Failed(EDatabaseError& E);
+
+    private:
+        void Undo(std::string* Said);
+        TOdbcConnection& FConn;
+        bool FSet = false;     // a savepoint of this step stands
+        bool FOpen = true;     // neither done nor failed yet
+        bool FOutside = false; // PostgreSQL outside a transaction of the user's
+    };
 
     // For the layer's datasets.
     void* Handle() const { return FDbc; }
@@ -129,11 +167,22 @@ public:
     TFetchScratch& FetchScratch() { return FScratch; }
     void RegisterDataSet(TOdbcQuery* q);
     void UnregisterDataSet(TOdbcQuery* q);
+    // The datasets (closed) go over to Other, the same database connected
+    // anew, to be read again from it.
+    void MoveDataSetsTo(TOdbcConnection& Other);
     // Raises the error of a handle's diagnostic records (handleType as in ODBC).
     [[noreturn]] void RaiseError(short handleType, void* handle, const char* context);
 
 private:
     void SetAutoCommit(bool on);
+    // The error of a handle's diagnostic records; lost when it shows the connection gone.
+    EOdbcError ErrorOf(short handleType, void* handle, const char* context, bool& lost);
+    // Runs one statement of the layer's own (ASCII text); false when it failed.
+    bool RunOwn(const char* Sql, std::string* Error = nullptr);
+    // The server ended the open transaction (Lost: with the connection).
+    void TransactionGone(bool Lost);
+    // The error of a commit or rollback on a connection that has gone.
+    [[noreturn]] void RaiseChangesLost(const char* Operation, const std::string& Said);
 
     void* FDbc = nullptr;
     std::string FConnectionString;
@@ -141,6 +190,8 @@ private:
     bool FUtf8 = false;
     int FTransactionLevel = 0;
     bool FLost = false;
+    int FStepDepth = 0;   // steps running, outermost first
+    int FBusyMs = 0;      // SQLite: how long a locked file is waited for
     bool FBlockFetch = false;
     bool FGetDataBound = false;
     bool FSqliteNames = false;
@@ -158,6 +209,9 @@ void* Environment();
 // connection has gone: lost is set and the message says so first. Without
 // it (a connect that has not succeeded) the driver's words stand alone.
 EOdbcError DiagError(short handleType, void* handle, const char* context, bool utf8, bool* lost = nullptr);
+// True for a statement that ends or marks the transaction itself (BEGIN,
+// COMMIT, ROLLBACK, SAVEPOINT, SET TRANSACTION, ...): it runs without a step's savepoint.
+bool ControlsTransaction(const std::string& sql);
 // The library of the driver an ODBC connection string names (by DRIVER= or
 // through the DSN), as odbcinst.ini gives it; empty when unknown.
 std::string DriverLibrary(const std::string& odbcString);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "CP932Loss.h"
 #include "OdbcConnection.h"
@@ -243,6 +244,8 @@ void TOdbcQuery::LoadKeyColumns() {
     // what the catalog could not be asked (a transaction the server has
     // stopped, say) is asked again next time, not taken for "none"
     bool asked = false;
+    // the catalog's question is a step of the open transaction: failing, it undoes only itself
+    std::optional<TOdbcConnection::TStep> step(std::in_place, *FConnection);
     TStmt st;
     if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, FConnection->Handle(), &st.H))) {
         std::string cat = odbc::ApiText(FTableCatalog, utf8), sch = odbc::ApiText(FTableSchema, utf8),
@@ -277,6 +280,12 @@ void TOdbcQuery::LoadKeyColumns() {
             }
         }
     }
+    if (st.H) {
+        SQLFreeHandle(SQL_HANDLE_STMT, st.H);
+        st.H = SQL_NULL_HSTMT;
+    }
+    if (asked) step->Done();
+    step.reset();   // not done: undone
     // a key counts only when every one of its columns is in the result (a
     // key column's name that did not come through exactly names another)
     bool whole = !keys.empty() && !keyLoss.Any();
@@ -375,9 +384,11 @@ namespace {
 
 // A change made in a transaction of its own when none is open, so that the
 // check of its record and the change itself are one: a failure undoes both.
+// Inside the user's open transaction the change is one step of it, which a
+// failure undoes alone.
 class TOwnTransaction {
 public:
-    explicit TOwnTransaction(TOdbcConnection& Conn) : FConn(Conn), FOwn(!Conn.InTransaction()) {
+    explicit TOwnTransaction(TOdbcConnection& Conn) : FConn(Conn), FStep(Conn), FOwn(!Conn.InTransaction()) {
         if (FOwn) FConn.BeginTrans();
     }
     ~TOwnTransaction() {
@@ -391,6 +402,7 @@ public:
     TOwnTransaction(const TOwnTransaction&) = delete;
     TOwnTransaction& operator=(const TOwnTransaction&) = delete;
     void Commit() {
+        FStep.Done();
         if (!FOwn) return;
         FConn.CommitTrans();
         FOwn = false;
@@ -398,6 +410,8 @@ public:
 
 private:
     TOdbcConnection& FConn;
+    // set before a transaction of its own begins, it sets no savepoint then
+    TOdbcConnection::TStep FStep;
     bool FOwn;
 };
 

@@ -194,13 +194,35 @@ void* TOdbcQuery::Execute(TRun& run) {
 void TOdbcQuery::ExecSQL() {
     Close();
     FRowsAffected = -1;
-    TRun run;
-    SQLHSTMT st = Execute(run);
-    SQLLEN rows = -1;
-    if (SQL_SUCCEEDED(SQLRowCount(st, &rows))) FRowsAffected = rows;
+    CheckConnected();
+    // inside an open transaction a failure undoes only this statement
+    TOdbcConnection::TStep step(*FConnection, FSQL);
+    try {
+        TRun run;
+        SQLHSTMT st = Execute(run);
+        SQLLEN rows = -1;
+        if (SQL_SUCCEEDED(SQLRowCount(st, &rows))) FRowsAffected = rows;
+    } catch (EDatabaseError& e) {
+        step.Failed(e);
+        throw;
+    }
+    step.Done();
 }
 
 void TOdbcQuery::InternalOpen() {
+    CheckConnected();
+    // the whole fetch is one step: a row that fails to come undoes only this statement
+    TOdbcConnection::TStep step(*FConnection, FSQL);
+    try {
+        OpenAndFetch();
+    } catch (EDatabaseError& e) {
+        step.Failed(e);
+        throw;
+    }
+    step.Done();
+}
+
+void TOdbcQuery::OpenAndFetch() {
     FRowsAffected = -1;
     FLoss = TTextLoss();
     TRun run;

@@ -43,7 +43,14 @@ bool NeedsQuotedName(const std::string& path) {
 }
 }  // namespace
 
-TADODriver::TADODriver() : DataModule(std::make_unique<TADODataModule>()) {}
+TADODriver::TADODriver() : DataModule(std::make_unique<TADODataModule>()) { NewConnectionObject(); }
+
+void TADODriver::NewConnectionObject() {
+    DataModule->ADOConnection1 = std::make_unique<TOdbcConnection>();
+    Conn().OnServerEnded = [this](bool Lost) {
+        if (OnServerEnded) OnServerEnded(Lost);
+    };
+}
 
 TADODriver::~TADODriver() = default;
 
@@ -76,7 +83,7 @@ bool TADODriver::ConnectWithDialog() {
 
 bool TADODriver::Disconnect() {
     // freeing the connection object disconnects it (an open transaction is rolled back)
-    DataModule->ADOConnection1 = std::make_unique<TOdbcConnection>();
+    NewConnectionObject();
     Conn().SetConnectionString(std::string());
     return true;
 }
@@ -177,27 +184,37 @@ bool TADODriver::ConnectByConnectionString(const std::string& ConnectionString, 
 }
 
 bool TADODriver::Reconnect() {
+    // The datasets of the connection made again go over to the new one (the
+    // same database), so that the grids showing them can read them again;
+    // when the connect fails they go with the old connection object.
+    std::unique_ptr<TOdbcConnection> old = std::move(DataModule->ADOConnection1);
+    old->OnServerEnded = nullptr;
+    NewConnectionObject();
+    old->Close();
     switch (FMadeKind) {
     case TMadeKind::UDL:
     case TMadeKind::Saved:
         Connect(FMadeName);
-        return true;
+        break;
     case TMadeKind::String:
         ConnectByConnectionString(std::string(FMadeConnectionString), std::string(FMadeName));
-        return true;
-    default:
+        break;
+    default: {
+        auto store = OpenStore();
+        if (!store || store->GetCount() == 0) throw EADOError("再接続するための接続情報がありません");
+        std::string name;
+        store->GetSelectedName(name);
+        store.reset();
+        Connect(name);
         break;
     }
-    auto store = OpenStore();
-    if (!store || store->GetCount() == 0) throw EADOError("再接続するための接続情報がありません");
-    std::string name;
-    store->GetSelectedName(name);
-    store.reset();
-    Connect(name);
+    }
+    old->MoveDataSetsTo(Conn());
     return true;
 }
 
-bool TADODriver::IsConnected() { return Conn().Connected(); }
+// A connection the server has ended is no connection, though its object stays until the next connect.
+bool TADODriver::IsConnected() { return Conn().Connected() && !Conn().ConnectionLost(); }
 
 void TADODriver::GetDescription(std::string& S) {
     S.clear();
@@ -307,7 +324,7 @@ void TADODriver::HandleCommand(void*, TCommandInterface& Command, bool& Handled)
         }
     } else if (name == "DISCONNECT") {
         Handled = true;
-        if (IsConnected()) {
+        if (Conn().Connected()) {
             AddConnectionLines(out);
             Disconnect();
             out.Add("から切断しました");
@@ -342,8 +359,12 @@ void TADODriver::HandleCommand(void*, TCommandInterface& Command, bool& Handled)
         }
     } else if (name == "ROLLBACK" || name == "COMMIT") {
         Handled = true;
-        if (!IsConnected()) notConnected();
+        // a transaction open when the connection went is not passed over in
+        // silence: its commit or rollback fails, saying its changes are lost
+        const bool lostTransaction = Conn().Connected() && Conn().ConnectionLost() && Conn().InTransaction();
+        if (!IsConnected() && !lostTransaction) notConnected();
         const bool commit = name == "COMMIT";
+        auto failed = ScopeFail([&] { Command.SetSucceeded(false); });
         if (!Conn().InTransaction()) {
             out.Add(commit ? "現在コミットは無効です。" : "現在ロールバックは無効です。");
         } else if (commit) {

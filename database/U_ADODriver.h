@@ -56,6 +56,10 @@ public:
     TConnectDialogFunc ConnectDialog;
     // Called every 256 records while a result is fetched (to process pending events).
     std::function<void()> OnFetchProgress;
+    // The server ended the connection (Lost) or, on its own, the open
+    // transaction: its changes are undone. Called while the statement that
+    // found it is still on the stack.
+    std::function<void(bool Lost)> OnServerEnded;
 
 private:
     enum class TMadeKind { None, Saved, UDL, String };
@@ -65,6 +69,8 @@ private:
     void OpenConnection();
     std::unique_ptr<IConnectionStore> OpenStore();
     TOdbcConnection& Conn() { return *DataModule->ADOConnection1; }
+    // A fresh connection object in place of the current one, telling OnServerEnded.
+    void NewConnectionObject();
     // The key=value lines of the connection's string (the completed one while connected).
     void AddConnectionLines(TStringList& Output);
 

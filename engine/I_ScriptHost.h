@@ -68,6 +68,9 @@ public:
     // The driver committed (Committed) or rolled back the connection's
     // transaction: what the window shows from the database follows.
     virtual void TransactionEnded(bool /*Committed*/) {}
+    // The connection was made again (the same database): what the window
+    // shows from the database is read from it again.
+    virtual void ConnectionMadeAgain() {}
     // Makes Folder (a full path of an existing folder) the active script page's folder.
     virtual void SetActiveScriptFolder(const std::string& Folder) = 0;
     // The active script page's echo of every item before it runs.

@@ -139,6 +139,11 @@ void TMain::FormCreate() {
         client->OnUserCommand = [this](void* Sender, TCommandInterface& Command, bool& Handled) {
             ADODriver->HandleCommand(Sender, Command, Handled);
         };
+        // every client window follows a connection or transaction the server ended
+        ADODriver->OnServerEnded = [](bool Lost) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* c = dynamic_cast<TFrameSQLClient*>(w)) c->ServerEnded(Lost);
+        };
 
         ApplySettingsFile();
 

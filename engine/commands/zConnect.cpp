@@ -79,4 +79,6 @@ void TzReConnect::AfterExecute() {
     TUserImplementsCommand::AfterExecute();
     AfterConnection(*this);
     ReportTransactionMode(*this);
+    // read in the transaction just begun
+    if (Succeeded) Host->ConnectionMadeAgain();
 }

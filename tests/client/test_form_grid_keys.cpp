@@ -641,6 +641,225 @@ TEST_P(GridKeysTest, ARollbackShowsTheDatabasesValuesAgainInGridsThatPostedEdits
     }
 }
 
+// The window of the rollback test above, over this test's driver, told of a
+// connection or transaction the server ended, as the program wires it.
+static std::unique_ptr<TFrameSQLClient> TransactionWindow(winmsg::TMessageWindow& Centre, TADODriver& Driver) {
+    auto frame = std::make_unique<TFrameSQLClient>(nullptr, Centre.Handle());
+    frame->SQLDelimiter = ';';
+    frame->CommandPrefix = '#';
+    frame->OnIsConnected = [&Driver](void*, bool& c) { c = Driver.IsConnected(); };
+    frame->OnExecuteSQL = [&Driver](void* sender, const std::string& sql, TSQLKind kind, std::unique_ptr<TDataSet>& ds,
+                                    std::string& msg) { Driver.Execute(sender, sql, kind, ds, msg); };
+    frame->OnUserCommand = [&Driver](void* sender, TCommandInterface& c, bool& handled) {
+        Driver.HandleCommand(sender, c, handled);
+    };
+    TFrameSQLClient* window = frame.get();
+    Driver.OnServerEnded = [window](bool Lost) { window->ServerEnded(Lost); };
+    frame->resize(1000, 800);
+    frame->show();
+    QApplication::setActiveWindow(frame.get());
+    return frame;
+}
+
+// After "明示コミット" a grid that posted edits reads its rows again: it shows
+// what the database made of them by the commit (a statement of the same
+// transaction, or, on PostgreSQL, a trigger that runs at the commit).
+TEST_P(GridKeysTest, ACommitShowsWhatTheDatabaseMadeOfPostedEdits) {
+    const bool pg = GetParam() == Db::PostgreSQL;
+    if (pg) {
+        Run("CREATE FUNCTION " + Goods + "_f() RETURNS trigger AS $$ BEGIN UPDATE " + Goods +
+            " SET 備考 = '確認済' WHERE 商品番号 = NEW.商品番号; RETURN NULL; END $$ LANGUAGE plpgsql");
+        Run("CREATE CONSTRAINT TRIGGER " + Goods + "_t AFTER UPDATE ON " + Goods +
+            " DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN (NEW.備考 IS DISTINCT FROM '確認済') EXECUTE FUNCTION " +
+            Goods + "_f()");
+    }
+    winmsg::TMessageWindow centre;
+    auto frame = TransactionWindow(centre, Driver);
+    auto freeFrame = ScopeExit([&] {
+        Driver.OnServerEnded = nullptr;
+        frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    Click(frame->ToolBar1->widgetForAction(frame->Action_AutoCommitToggle));   // explicit commits
+    ASSERT_FALSE(frame->IsAutoCommit);
+    frame->ExecuteScriptText("#Grid;select * from " + Goods + " order by 1;");
+    TResultGridPages& pages = *frame->ActiveResultPage()->Panel_PageBase;
+    ASSERT_EQ(pages.Count(), 1);
+    TForm_Grid& g = *pages.Grid(0);
+    Settle();
+    UpdateMode(g);
+    ClickCell(g, 1, 2);
+    TypeIntoGrid(g, "200");
+    Click(g.ToolBar1->widgetForAction(g.Action_Post));
+    Settle();
+    ASSERT_EQ(Cell(g, 1, 2), "200");
+    frame->ExecuteScriptText("update " + Goods + " set 単価 = 単価 * 2 where 商品番号 = 102;");
+    ASSERT_EQ(Cell(g, 1, 2), "200") << "not yet read again";
+
+    Click(frame->ToolBar1->widgetForAction(frame->Action_Commit));
+    Settle();
+    EXPECT_EQ(Cell(g, 1, 2), "400");
+    EXPECT_EQ(Cell(g, 1, 3), pg ? "確認済" : "期間限定");
+    EXPECT_FALSE(g.GridReadOnly()) << "still in update mode";
+    EXPECT_EQ(g.DBGrid1->currentIndex().row(), 1);
+    EXPECT_TRUE(ErrorLines(g).empty());
+    EXPECT_EQ(Table(), std::string("101:緑茶:150:-\n102:おにぎり 鮭:400:") + (pg ? "確認済" : "期間限定") +
+                           "\n103:ノート Ａ４:240:罫線 7mm\n104:表計算ソフト解説書:2980:第3版\n");
+    if (pg) Run("DROP FUNCTION " + Goods + "_f() CASCADE");   // with its trigger
+}
+
+// The server ends the session in the middle of an explicit transaction:
+// what finds it (a statement, or "明示コミット" itself) says so, the window
+// counts as not connected, "明示コミット" fails saying that the transaction's
+// changes went with the connection and begins nothing, and after "再接続" the
+// grid reads its rows again, no longer showing the value the server threw away.
+TEST_P(GridKeysTest, AfterTheServerEndedTheSessionCommitFailsAndReconnectReadsTheGridAgain) {
+    if (GetParam() != Db::PostgreSQL) GTEST_SKIP() << "the session is ended by PostgreSQL";
+    winmsg::TMessageWindow centre;
+    auto frame = TransactionWindow(centre, Driver);
+    auto freeFrame = ScopeExit([&] {
+        Driver.OnServerEnded = nullptr;
+        frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    Click(frame->ToolBar1->widgetForAction(frame->Action_AutoCommitToggle));   // explicit commits
+    ASSERT_FALSE(frame->IsAutoCommit);
+    const std::string before = Table();
+    for (const bool statementFindsIt : {true, false}) {
+        SCOPED_TRACE(statementFindsIt ? "a statement finds it" : "the commit finds it");
+        const std::string pid = Value("select pg_backend_pid()");
+        frame->ExecuteScriptText("#Grid;select * from " + Goods + " order by 1;");
+        TResultGridPages& pages = *frame->ActiveResultPage()->Panel_PageBase;
+        ASSERT_EQ(pages.Count(), 1);
+        TForm_Grid& g = *pages.Grid(0);
+        Settle();
+        UpdateMode(g);
+        ClickCell(g, 1, 2);
+        TypeIntoGrid(g, "555");
+        Click(g.ToolBar1->widgetForAction(g.Action_Post));
+        Settle();
+        ASSERT_EQ(Cell(g, 1, 2), "555");
+        {
+            TOdbcConnection killer;
+            killer.SetConnectionString(ConnString);
+            killer.Open();
+            odbctest::Query(killer, "select pg_terminate_backend(" + pid + ")");
+        }
+        if (statementFindsIt) {
+            frame->ExecuteScriptText("select 1;");
+            Settle();
+            const std::string said = frame->GetResultConsole().GetLines().Text();
+            EXPECT_NE(said.find("開いていたトランザクションの変更は、コミットされずに失われました。"), std::string::npos) << said;
+            EXPECT_FALSE(frame->IsConnected());
+        }
+        frame->GetResultConsole().Clear();
+        Click(frame->ToolBar1->widgetForAction(frame->Action_Commit));
+        Settle();
+        const std::string commit = frame->GetResultConsole().GetLines().Text();
+        EXPECT_NE(commit.find("接続が切断されているため、コミットできません。トランザクションの変更は接続とともに失われました"),
+                  std::string::npos)
+            << commit;
+        EXPECT_EQ(commit.find("コミットしました。"), std::string::npos) << commit;
+        EXPECT_EQ(commit.find("トランザクションをスタートしました。"), std::string::npos) << commit;
+        EXPECT_EQ(commit.find("接続していません"), std::string::npos) << commit;
+        EXPECT_FALSE(frame->IsConnected());
+        // said once: the connection is simply not there until it is made again
+        frame->GetResultConsole().Clear();
+        Click(frame->ToolBar1->widgetForAction(frame->Action_Commit));
+        Settle();
+        EXPECT_EQ(frame->GetResultConsole().GetLines().Text(), "接続していません\r\n");
+
+        Click(frame->ToolBar1->widgetForAction(frame->Action_ReConnect));
+        Settle();
+        EXPECT_TRUE(frame->IsConnected());
+        EXPECT_EQ(Cell(g, 1, 2), "180");
+        EXPECT_FALSE(g.GridReadOnly()) << "still in update mode";
+        EXPECT_EQ(Table(), before);
+        frame->ResultSeetManager->ClearActiveSheet();
+    }
+}
+
+// In an explicit transaction a grid change that fails (a duplicate key) and
+// a statement that fails undo only themselves: the change posted before them
+// is committed by "明示コミット".
+TEST_P(GridKeysTest, AFailingGridChangeInAnOpenTransactionUndoesOnlyItself) {
+    winmsg::TMessageWindow centre;
+    auto frame = TransactionWindow(centre, Driver);
+    auto freeFrame = ScopeExit([&] {
+        Driver.OnServerEnded = nullptr;
+        frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    Click(frame->ToolBar1->widgetForAction(frame->Action_AutoCommitToggle));   // explicit commits
+    ASSERT_FALSE(frame->IsAutoCommit);
+    frame->ExecuteScriptText("#Grid;select * from " + Goods + " order by 1;");
+    TResultGridPages& pages = *frame->ActiveResultPage()->Panel_PageBase;
+    ASSERT_EQ(pages.Count(), 1);
+    TForm_Grid& g = *pages.Grid(0);
+    Settle();
+    UpdateMode(g);
+    ClickCell(g, 1, 2);
+    TypeIntoGrid(g, "200");
+    Click(g.ToolBar1->widgetForAction(g.Action_Post));
+    Settle();
+    ASSERT_EQ(Cell(g, 1, 2), "200");
+    ClickCell(g, 2, 0);
+    TypeIntoGrid(g, "101");
+    Click(g.ToolBar1->widgetForAction(g.Action_Post));
+    Settle();
+    EXPECT_FALSE(ErrorLines(g).empty()) << "the duplicate key is refused";
+    Click(g.ToolBar1->widgetForAction(g.Action_Cancel));
+    Settle();
+    frame->ExecuteScriptText("insert into no_such_table_here values (1);");
+    Click(frame->ToolBar1->widgetForAction(frame->Action_Commit));
+    Settle();
+    EXPECT_EQ(Table(), "101:緑茶:150:-\n102:おにぎり 鮭:200:期間限定\n103:ノート Ａ４:240:罫線 7mm\n"
+                       "104:表計算ソフト解説書:2980:第3版\n");
+}
+
+// When the server ends the transaction on its own (here a driver told to
+// roll the whole transaction back on an error), the failing statement says
+// so and every open grid reads its rows again.
+TEST_P(GridKeysTest, ATransactionTheServerEndedMakesTheGridsReadTheirRowsAgain) {
+    if (GetParam() != Db::PostgreSQL) GTEST_SKIP() << "a driver setting of PostgreSQL's";
+    Driver.ConnectByConnectionString(ConnString + ";Protocol=7.4-1", "whole");
+    winmsg::TMessageWindow centre;
+    auto frame = TransactionWindow(centre, Driver);
+    auto freeFrame = ScopeExit([&] {
+        Driver.OnServerEnded = nullptr;
+        frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    Click(frame->ToolBar1->widgetForAction(frame->Action_AutoCommitToggle));   // explicit commits
+    ASSERT_FALSE(frame->IsAutoCommit);
+    frame->ExecuteScriptText("#Grid;select * from " + Goods + " order by 1;");
+    TResultGridPages& pages = *frame->ActiveResultPage()->Panel_PageBase;
+    ASSERT_EQ(pages.Count(), 1);
+    TForm_Grid& g = *pages.Grid(0);
+    Settle();
+    UpdateMode(g);
+    ClickCell(g, 1, 2);
+    TypeIntoGrid(g, "555");
+    Click(g.ToolBar1->widgetForAction(g.Action_Post));
+    Settle();
+    ASSERT_EQ(Cell(g, 1, 2), "555");
+    // a grid that read a change of the transaction, which the server is about to undo
+    frame->ExecuteScriptText("update " + Goods + " set 備考 = '変更';select * from " + Goods + " order by 1;");
+    ASSERT_EQ(pages.Count(), 2);
+    TForm_Grid& other = *pages.Grid(1);
+    Settle();
+    ASSERT_EQ(Cell(other, 1, 3), "変更");
+    frame->GetResultConsole().Clear();
+    frame->ExecuteScriptText("select 1/0;");
+    Settle();
+    const std::string said = frame->GetResultConsole().GetLines().Text();
+    EXPECT_NE(said.find("このエラーでトランザクションが終了しました。"), std::string::npos) << said;
+    EXPECT_EQ(Cell(g, 1, 2), "180");
+    EXPECT_FALSE(g.GridReadOnly()) << "still in update mode";
+    EXPECT_EQ(Cell(other, 1, 3), "期間限定") << "a grid that read the transaction's rows reads them again too";
+    EXPECT_TRUE(frame->IsConnected());
+}
+
 // A cell whose text did not come through CP932 exactly (shown with "?", or
 // with the look-alike it went in as) is never written back from what the grid
 // shows: typing into it is refused, naming the characters, while the

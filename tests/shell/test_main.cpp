@@ -44,6 +44,8 @@
 #include "ShortCutText.h"
 #include "StringList.h"
 #include "MainTestUtil.h"
+#include "OdbcConnection.h"
+#include "OdbcQuery.h"
 #include "TestUtil.h"
 #include "U_ADODriver.h"
 #include "U_ClientMessages.h"
@@ -717,6 +719,39 @@ TEST_F(MainTest, TheCommandLineRunsAScriptAgainstSQLiteIntoTheResultPage) {
     main->ADODriver->GetDescription(caption);
     EXPECT_EQ(cp932::FromQString(Client().windowTitle()).rfind(caption + " Zintavor ", 0), 0u)
         << "the caption names the connection";
+}
+
+// The server ends the session of a manual-commit window: its caption names no
+// connection from the statement that found it, until "#ReConnect" names it again.
+TEST_F(MainTest, ACaptionNamesNoConnectionOnceTheServerEndedTheSession) {
+    DBTEST_REQUIRE_PG();
+    Write("pg.udl", UdlBytes(dbtest::PgConn()));
+    main = std::make_unique<TMain>();
+    Client().SetIsAutoCommit(false);
+    Client().ExecuteScriptText("#Connect UDL:" + dir + "pg.udl;");
+    ASSERT_TRUE(main->ADODriver->IsConnected());
+    std::string caption;
+    main->ADODriver->GetDescription(caption);
+    ASSERT_FALSE(caption.empty());
+    auto title = [&] { return cp932::FromQString(Client().windowTitle()); };
+    ASSERT_EQ(title().rfind(caption, 0), 0u) << title();
+    std::unique_ptr<TDataSet> pid;
+    std::string msg;
+    main->ADODriver->Execute(nullptr, "select pg_backend_pid()", TSQLKind::Query, pid, msg);
+    {
+        TOdbcConnection killer;
+        killer.SetConnectionString(dbtest::PgConn());
+        killer.Open();
+        TOdbcQuery k(&killer);
+        k.SetSQL("select pg_terminate_backend(" + pid->Fields(0).AsString() + ")");
+        k.Open();
+    }
+    Client().ExecuteScriptText("select 1;");
+    testutil::WaitFor([&] { return title().rfind(caption, 0) != 0; });
+    EXPECT_NE(title().rfind(caption, 0), 0u) << "the caption names no connection: " << title();
+    EXPECT_NE(ResultText().find("接続が切断されました"), std::string::npos);
+    Client().ExecuteScriptText("#ReConnect;");
+    EXPECT_EQ(title().rfind(caption, 0), 0u) << title();
 }
 
 // ---- the DB2e CLP road, freeing, unhandled exceptions

@@ -1,0 +1,307 @@
+// The driver's transaction in manual-commit mode on SQLite and PostgreSQL: a
+// failing statement undoes only itself; a transaction the server ended is
+// said; a commit or rollback after the connection went fails in words; and a
+// SQLite file another connection holds is waited for a few seconds, then
+// refused in words.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "CP932.h"
+#include "DataSet.h"
+#include "DbTestUtil.h"
+#include "OdbcConnection.h"
+#include "OdbcQuery.h"
+#include "OdbcTestUtil.h"
+#include "U_ADODriver.h"
+
+namespace {
+
+using dbtest::Db;
+
+class FakeCommand : public TCommandInterface {
+public:
+    explicit FakeCommand(std::string name) : Name(std::move(name)) {}
+    std::string GetCommandName() const override { return Name; }
+    void GetParams(TParamsArr& p) const override { p = Params; }
+    int GetMaxParamCount() const override { return 256; }
+    TStringList& GetOutput() override { return Output; }
+    void GetTitle(std::string& S) const override { S.clear(); }
+    void SetTitle(const std::string&) override {}
+    TStringList& GetHelp() override { return Help; }
+    bool GetSucceeded() const override { return Succeeded; }
+    void SetSucceeded(bool v) override { Succeeded = v; }
+    void Execute() override {}
+    std::string Name;
+    TParamsArr Params;
+    TStringList Output, Help;
+    bool Succeeded = true;
+};
+
+const char* const kEnded = "このエラーでトランザクションが終了しました。";
+
+// One driver, as the program has it, with what it said of the server.
+struct Session {
+    TADODriver Driver;
+    std::vector<bool> Ended;   // OnServerEnded's calls (Lost)
+    explicit Session(const std::string& conn) {
+        Driver.OnServerEnded = [this](bool Lost) { Ended.push_back(Lost); };
+        Driver.ConnectByConnectionString(conn, "test");
+    }
+    std::string Run(const std::string& sql, TSQLKind kind = TSQLKind::Other, std::unique_ptr<TDataSet>* out = nullptr) {
+        std::unique_ptr<TDataSet> ds;
+        std::string msg;
+        Driver.Execute(nullptr, sql, kind, ds, msg);
+        if (out) *out = std::move(ds);
+        return msg;
+    }
+    // The error of a statement; "(no error)" when it ran.
+    std::string Fails(const std::string& sql) {
+        try {
+            Run(sql);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "(no error)";
+    }
+    // The command's lines, or its error after "ERROR:"; Succeeded into ok.
+    std::string Command(const std::string& name, bool* ok = nullptr) {
+        FakeCommand c(name);
+        bool handled = false;
+        std::string said;
+        try {
+            Driver.HandleCommand(nullptr, c, handled);
+            said = c.Output.Text();
+        } catch (const std::exception& e) {
+            said = std::string("ERROR:") + e.what();
+        }
+        if (ok) *ok = c.Succeeded;
+        return said;
+    }
+    std::string Ids(const std::string& table) {
+        std::unique_ptr<TDataSet> ds;
+        Run("select id from " + table + " order by id", TSQLKind::Query, &ds);
+        std::string out;
+        for (ds->First(); !ds->Eof(); ds->Next()) out += (out.empty() ? "" : ",") + ds->Fields(0).AsString();
+        return out;
+    }
+};
+
+class DriverTransactionTest : public ::testing::TestWithParam<Db> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Db::PostgreSQL) DBTEST_REQUIRE_PG();
+        Conn = dbtest::ConnFor(GetParam(), "drivertxn");
+        S = std::make_unique<Session>(Conn);
+        Table = dbtest::UniqueName("tx");
+        S->Run("create table " + Table + " (id integer primary key)");
+    }
+    void TearDown() override {
+        if (!S || !S->Driver.IsConnected()) return;
+        try {
+            S->Command("RollBack");
+            S->Run("drop table " + Table);
+        } catch (...) {
+        }
+    }
+    std::string Conn, Table;
+    std::unique_ptr<Session> S;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Both, DriverTransactionTest, ::testing::Values(Db::SQLite, Db::PostgreSQL), dbtest::DbName);
+
+// Each kind of failure inside the open transaction undoes only itself: the
+// rows before it and after it are committed, and a duplicate of an earlier
+// row is still refused (it would not be if the earlier rows had gone).
+TEST_P(DriverTransactionTest, AFailingStatementUndoesOnlyItself) {
+    const bool pg = GetParam() == Db::PostgreSQL;
+    struct Case {
+        const char* Name;
+        std::string Sql;
+    } cases[] = {
+        {"syntax error", "insert into " + Table + " valus (203)"},
+        {"syntax error after a comment", "/* note */ insert into " + Table + " values (203"},
+        {"missing table", "insert into no_such_table_tx values (203)"},
+        {"missing column", "select no_such_column from " + Table},
+        {"duplicate key", "insert into " + Table + " values (201)"},
+        {"run-time error", pg ? "select 1/0" : "select abs(-9223372036854775807 - 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        S->Run("delete from " + Table);
+        EXPECT_EQ(S->Command("Begin"), "トランザクションをスタートしました。\r\n");
+        S->Run("insert into " + Table + " values (201)", TSQLKind::Insert);
+        S->Run("insert into " + Table + " values (202)", TSQLKind::Insert);
+        const std::string error = S->Fails(c.Sql);
+        EXPECT_NE(error, "(no error)");
+        EXPECT_EQ(error.find(kEnded), std::string::npos) << error;
+        S->Run("insert into " + Table + " values (204)", TSQLKind::Insert);
+        EXPECT_NE(S->Fails("insert into " + Table + " values (202)"), "(no error)") << "the earlier rows are still there";
+        EXPECT_EQ(S->Command("Commit"), "コミットしました。\r\n");
+        EXPECT_EQ(S->Ids(Table), "201,202,204");
+    }
+    EXPECT_TRUE(S->Ended.empty());
+}
+
+// Statements that end or mark the transaction themselves run as written.
+TEST_P(DriverTransactionTest, TransactionStatementsOfTheUserRunAsWritten) {
+    S->Command("Begin");
+    if (GetParam() == Db::PostgreSQL) S->Run("SET TRANSACTION ISOLATION LEVEL SERIALIZABLE");
+    S->Run("savepoint mine");
+    S->Run("insert into " + Table + " values (1)", TSQLKind::Insert);
+    S->Run("-- back\nrollback to savepoint mine");
+    S->Run("insert into " + Table + " values (2)", TSQLKind::Insert);
+    S->Run("release savepoint mine");
+    EXPECT_EQ(S->Command("Commit"), "コミットしました。\r\n");
+    EXPECT_EQ(S->Ids(Table), "2");
+    EXPECT_TRUE(S->Ended.empty());
+}
+
+TEST(DriverTransactionWords, WhichStatementsControlTheTransaction) {
+    const std::pair<const char*, bool> cases[] = {
+        {"COMMIT", true}, {"  rollback", true}, {"Rollback To Savepoint a", true}, {"begin", true},
+        {"start transaction", true}, {"end", true}, {"abort", true}, {"savepoint x", true},
+        {"release x", true}, {"-- c\n/* a /* nested */ b */ commit", true}, {"set transaction read only", true},
+        {"prepare transaction 'x'", true}, {"prepare p as select 1", false}, {"set search_path = x", false},
+        {"select 1", false}, {"insert into commit_log values (1)", false}, {"committed", false}, {"", false},
+        {"/* commit */ select 1", false},
+    };
+    for (const auto& [sql, controls] : cases) EXPECT_EQ(odbc::ControlsTransaction(sql), controls) << sql;
+}
+
+// When the driver is told to roll the whole transaction back on an error,
+// the failing statement says that the transaction ended and its changes
+// were undone, the window hears it, and the connection goes on.
+TEST(DriverTransactionPg, ATransactionTheServerEndedIsSaid) {
+    DBTEST_REQUIRE_PG();
+    Session s(dbtest::PgConn() + ";Protocol=7.4-1");
+    const std::string table = dbtest::UniqueName("txend");
+    s.Run("create table " + table + " (id integer)");
+    s.Command("Begin");
+    s.Run("insert into " + table + " values (1)", TSQLKind::Insert);
+    const std::string error = s.Fails("select 1/0");
+    EXPECT_NE(error.find(kEnded), std::string::npos) << error;
+    EXPECT_EQ(s.Ended, std::vector<bool>{false});
+    EXPECT_TRUE(s.Driver.IsConnected());
+    s.Run("insert into " + table + " values (2)", TSQLKind::Insert);
+    EXPECT_EQ(s.Command("Commit"), "コミットしました。\r\n");
+    EXPECT_EQ(s.Ids(table), "2");
+    s.Run("drop table " + table);
+}
+
+// The server ends the session (while a statement runs, or while the
+// transaction is idle): the commit or rollback that follows fails, saying
+// that the transaction's changes went with the connection; the driver counts
+// as not connected (the caption shows none) until it connects again; and
+// the datasets of the connection are read again from the new one.
+TEST(DriverTransactionPg, ACommitAfterTheConnectionWentFailsInWords) {
+    DBTEST_REQUIRE_PG();
+    const std::string table = dbtest::UniqueName("txlost");
+    {
+        Session setup(dbtest::PgConn());
+        setup.Run("create table " + table + " (id integer)");
+        setup.Run("insert into " + table + " values (555)");
+    }
+    struct Case {
+        const char* Name;
+        bool DuringStatement;
+        const char* Command;
+    } cases[] = {
+        {"killed during a statement, then commit", true, "Commit"},
+        {"killed while idle, then commit", false, "Commit"},
+        {"killed during a statement, then rollback", true, "RollBack"},
+        {"killed while idle, then rollback", false, "RollBack"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Session s(dbtest::PgConn());
+        std::unique_ptr<TDataSet> grid;   // what a grid shows, read before the loss
+        s.Run("select id from " + table + " order by id", TSQLKind::Query, &grid);
+        std::unique_ptr<TDataSet> pid;
+        s.Run("select pg_backend_pid()", TSQLKind::Query, &pid);
+        s.Command("Begin");
+        s.Run("insert into " + table + " values (1)", TSQLKind::Insert);
+        s.Run("update " + table + " set id = 556 where id = 555", TSQLKind::Update);
+        if (c.DuringStatement) {
+            const std::string error = s.Fails("select pg_terminate_backend(pg_backend_pid())");
+            EXPECT_EQ(error.rfind("データベースとの接続が切断されました。再接続してください。\r\n"
+                                  "開いていたトランザクションの変更は、コミットされずに失われました。",
+                                  0),
+                      0u)
+                << error;
+            EXPECT_EQ(s.Ended, std::vector<bool>{true});
+            EXPECT_FALSE(s.Driver.IsConnected());
+        } else {
+            TOdbcConnection killer;
+            killer.SetConnectionString(dbtest::PgConn());
+            killer.Open();
+            odbctest::Query(killer, "select pg_terminate_backend(" + pid->Fields(0).AsString() + ")");
+        }
+        bool ok = true;
+        const std::string said = s.Command(c.Command, &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(said.rfind(std::string("ERROR:接続が切断されているため、") +
+                                 (std::string(c.Command) == "Commit" ? "コミット" : "ロールバック") +
+                                 "できません。トランザクションの変更は接続とともに失われました（コミットされていません）。",
+                             0),
+                  0u)
+            << said;
+        EXPECT_EQ(s.Ended, std::vector<bool>{true});
+        EXPECT_FALSE(s.Driver.IsConnected());
+        std::string caption = "x";
+        s.Driver.GetDescription(caption);
+        EXPECT_EQ(caption, "");
+        // once said, the transaction is over: the connection is simply not there
+        EXPECT_EQ(s.Command("Commit"), "ERROR:\r\n接続していません。");
+        EXPECT_EQ(s.Command("Begin"), "ERROR:\r\n接続していません。");
+        EXPECT_EQ(s.Fails("select 1"), "接続が確立していません。");
+
+        const std::string again = s.Command("ReConnect", &ok);
+        EXPECT_TRUE(ok) << again;
+        EXPECT_NE(again.find("へ再接続しました"), std::string::npos) << again;
+        EXPECT_TRUE(s.Driver.IsConnected());
+        EXPECT_EQ(s.Ids(table), "555") << "nothing of the lost transaction was committed";
+        ASSERT_NO_THROW(grid->Open());
+        EXPECT_EQ(grid->Fields(0).AsString(), "555");
+    }
+    Session cleanup(dbtest::PgConn());
+    cleanup.Run("drop table " + table);
+}
+
+// A write to a SQLite file that another connection holds in its open
+// transaction (after a write, or merely a read) waits a few seconds, then
+// fails saying that another connection holds the file. The transaction of
+// the one that waited goes on.
+TEST(DriverTransactionSqlite, AFileAnotherConnectionHoldsIsRefusedInWords) {
+    const std::string conn = dbtest::SqliteConn("locked");
+    struct Case {
+        const char* Name;
+        const char* HolderRuns;
+    } cases[] = {
+        {"the other connection wrote", "update t set id = id + 10"},
+        {"the other connection only read", "select * from t"},
+    };
+    {
+        Session setup(conn);
+        setup.Run("create table t (id integer)");
+        setup.Run("insert into t values (1)");
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Session a(conn), b(conn);
+        EXPECT_EQ(b.Driver.DataModule->ADOConnection1->CompletedConnectionString().find("Timeout"), std::string::npos);
+        a.Command("Begin");
+        std::unique_ptr<TDataSet> held;
+        a.Run(c.HolderRuns, TSQLKind::Query, &held);
+        const std::string error = b.Fails("update t set id = 5");
+        EXPECT_EQ(error.rfind("データベースファイルは別の接続がロックしています（5 秒待ちました）。"
+                              "その接続がコミットまたはロールバックしてから、もう一度実行してください。\r\n",
+                              0),
+                  0u)
+            << error;
+        EXPECT_EQ(a.Command("RollBack"), "ロールバックしました。\r\n");
+        EXPECT_EQ(b.Run("update t set id = 1", TSQLKind::Update).rfind("結果: 1 件更新", 0), 0u);
+    }
+}
