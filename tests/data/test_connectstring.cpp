@@ -123,7 +123,7 @@ TEST(ConnectString, EveryPasswordOfACommandLineIsMasked) {
         {"#Print \"a=Pwd = sekret4\"", "#Print \"a=Pwd =****\""},
         {"#Connect あPWD=sekret6", "#Connect あPWD=****"},
         {"#Connect 'PWD=''a;b'''", "#Connect 'PWD=****'"},
-        {"#Connect \"x;PWD=\"\"a;\"\"\"\"b\"\"\";y=1\"", "#Connect \"x;PWD=****;y=1\""},
+        {"#Connect \"x;PWD=\"\"a;\"\"\"\"b\"\";y=1\"", "#Connect \"x;PWD=****;y=1\""},
         // a password running on past a quote that does not end the word
         {"#Connect \"PWD=se\"cret next", "#Connect \"PWD=**** next"},
         {"", ""},
