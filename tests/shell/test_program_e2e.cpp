@@ -682,6 +682,16 @@ TEST(ProgramWithoutDisplay, APasswordIsNeverPrinted) {
                                "#Connect \"Password=sekret8;DRIVER=SQLite3;Database=" + dir + "echo.sqlite\";\r\n"
                                "#Set C = Password=sekret7;DSN=x;\r\n"
                                "#Desc \"x;PWD=sekret5\";\r\n"
+                               // a key after '=', ':' or a double-byte character, a quoted word with a
+                               // blank before its '=', a quoted value inside a quoted word
+                               "#Set v1=PWD=sekret1;\r\n"
+                               "#Set v2 = x:PWD=sekret2;\r\n"
+                               "#Set v3 = \"a=Pwd = sekret4\";\r\n"
+                               "#Connect あPWD=sekret6;\r\n"
+                               "#Connect 'PWD=''a;sekret9''';\r\n"
+                               // the variables listed, one asked for by a name holding a password
+                               "#Set;\r\n"
+                               "#Set C;\r\n"
                                "#SaveToFile " + dir + "page.txt;\r\n";
     ASSERT_TRUE(fs932::WriteFileAtomic(dir + "run.sql", script));
     const TRun run = programrun::Run(dir, ScriptArg(dir + "run.sql"));
@@ -695,6 +705,8 @@ TEST(ProgramWithoutDisplay, APasswordIsNeverPrinted) {
     const std::string page = FileBytes(dir + "page.txt");
     EXPECT_NE(page.find("User ID=zt\r\nPassword=****\r\n\r\nへの接続に失敗しました。"), std::string::npos) << cp932::ToUtf8(page);
     EXPECT_NE(page.find("#Desc \"x;PWD=****\""), std::string::npos) << cp932::ToUtf8(page);
+    EXPECT_NE(said.find("接続情報が登録されていません。[ あPWD=**** ]"), std::string::npos) << run.Errors;
+    EXPECT_NE(page.find("C = Password=****\r\n"), std::string::npos) << cp932::ToUtf8(page);
     for (const char* secret : {"S3cret", "sekret"}) {
         EXPECT_EQ(said.find(secret), std::string::npos) << run.Errors;
         EXPECT_EQ(page.find(secret), std::string::npos) << cp932::ToUtf8(page);
