@@ -157,6 +157,22 @@ void KZNTreeCheckAfterNul(std::string_view text, size_t pos, const TKZNTreeForma
     }
 }
 
+std::string_view KZNTreeWholePart(std::string_view text, const TKZNTreeFormatChars& chars) {
+    size_t n = text.size();
+    if (chars.LineEnd != '\0')
+        if (const void* nul = n ? std::memchr(text.data(), '\0', n) : nullptr)
+            n = static_cast<size_t>(static_cast<const char*>(nul) - text.data());
+    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n') && text[n - 1] != chars.LineEnd) --n;
+    if (n == 0 || text[n - 1] == chars.LineEnd) return text;
+    const size_t last = text.substr(0, n).rfind(chars.LineEnd);
+    return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
+}
+
+void KZNTreeCheckWhole(std::string_view text, const TKZNTreeFormatChars& chars) {
+    if (KZNTreeWholePart(text, chars).size() != text.size())
+        throw EKZNTreeViewError("ファイルが最後の項目の途中で切れています");
+}
+
 void KZNTreeLoadText(IKZNTreeFormatNodes& nodes, std::string_view text, const TKZNTreeFormatChars& chars) {
     nodes.ClearFormatNodes();
     IKZNTreeFormatNode* prevNode = nullptr;

@@ -131,6 +131,16 @@ size_t KZNTreeWalkRecords(std::string_view text, const TKZNTreeFormatChars& char
                           const std::function<void(int level, std::string_view body)>& f);
 // Raises EKZNTreeViewError when anything but line ends and NUL bytes stands from pos on.
 void KZNTreeCheckAfterNul(std::string_view text, size_t pos, const TKZNTreeFormatChars& chars);
+// Raises EKZNTreeViewError when the text (as far as it is read: up to the
+// first NUL byte) ends inside a record. The saver ends every record with the
+// end character, so a file this program wrote never does: one that does was
+// cut short by something else (a copy stopped half way, a full disk). A text
+// of line ends alone holds no record and is whole.
+void KZNTreeCheckWhole(std::string_view text, const TKZNTreeFormatChars& chars);
+// The beginning of the text that holds its whole records: the text itself
+// when it is whole, otherwise up to the end character of the last record
+// before the cut.
+std::string_view KZNTreeWholePart(std::string_view text, const TKZNTreeFormatChars& chars);
 
 // Clears the tree and reads the text into it, then expands the nodes as read.
 // Reading ends at the first NUL byte. Raises EKZNTreeViewError on a structure

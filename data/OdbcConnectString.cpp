@@ -151,17 +151,33 @@ std::string JoinOdbcString(const TKeyValues& kv) {
     return out;
 }
 
-std::string MaskPasswords(std::string_view s) {
+namespace {
+
+// A value that shows nothing but "****" and quotes, braces or blanks.
+bool IsHiddenValue(std::string_view v) {
+    const size_t at = v.find("****");
+    if (at == std::string_view::npos) return false;
+    auto plain = [](std::string_view part) {
+        return part.find_first_not_of(" \t\"'{}") == std::string_view::npos;
+    };
+    return plain(v.substr(0, at)) && plain(v.substr(at + 4));
+}
+
+// The connection string as the splitter reads it, with the value of every
+// password key "****"; a quoted value that is a connection string itself
+// (ADO's Extended Properties) has its own passwords masked.
+std::string MaskSplitPasswords(std::string_view s) {
     std::string out;
     size_t copied = 0;
     ForEachElement(s, [&](const TElement& e) {
         if (e.ValueBegin == std::string_view::npos) return;
         std::string shown;
         if (IsPasswordKey(e.Key)) {
+            // hidden already, but for the quote that closes the word it stands in
+            if (IsHiddenValue(s.substr(e.ValueBegin, e.End - e.ValueBegin))) return;
             shown = "****";
         } else if (e.Open && e.Value.find('=') != std::string::npos) {
-            // a connection string inside another (ADO's Extended Properties)
-            const std::string inner = MaskPasswords(e.Value);
+            const std::string inner = MaskSplitPasswords(e.Value);
             if (inner == e.Value) return;
             // braces would take a lone lead byte's closing brace for its second byte
             shown = Quoted(inner, e.Open == '{' && EndsWithLoneLeadByte(inner) ? '"' : e.Open);
@@ -176,87 +192,130 @@ std::string MaskPasswords(std::string_view s) {
     return out;
 }
 
-namespace {
+// A byte the splitter trims from a key: a blank or a control byte.
+bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 // The length of the password key ("PWD" or "Password", any case) at s[i],
-// with the blanks after it, when '=' follows; 0 otherwise.
+// with what the splitter would trim after it, when '=' follows; 0 otherwise.
 size_t PasswordKeyAt(std::string_view s, size_t i) {
     for (std::string_view key : {std::string_view("PWD"), std::string_view("Password")}) {
         if (s.size() - i < key.size() || !sys::SameText(s.substr(i, key.size()), key)) continue;
         size_t j = i + key.size();
-        while (j < s.size() && (s[j] == ' ' || s[j] == '\t')) ++j;
+        while (j < s.size() && IsTrimmed(s[j])) ++j;
         if (j < s.size() && s[j] == '=') return j - i;
     }
     return 0;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// A letter, digit or '_': a key standing right after one is part of a longer name (APWD).
+bool IsNameByte(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// What ends a word of a command line after its closing quote.
+bool EndsWord(char c) { return IsTrimmed(c) || c == ';' || c == ',' || c == ')'; }
+
+bool IsOpening(char c) { return c == '"' || c == '\'' || c == '{'; }
+
+// One past the closing quote (or brace) of the run opened at s[open], a
+// doubled one standing for one inside; s.size() when it is never closed.
+size_t QuotedEnd(std::string_view s, size_t open, bool& closed) {
+    const char close = s[open] == '{' ? '}' : s[open];
+    for (size_t i = open + 1; i < s.size();) {
+        if (s[i] == close) {
+            if (i + 1 < s.size() && s[i + 1] == close) {
+                i += 2;
+                continue;
+            }
+            closed = true;
+            return i + 1;
+        }
+        i += CharLen(s, i);
+    }
+    closed = false;
+    return s.size();
+}
+
+// Quoted words nest no deeper than this; deeper quotes are read as plain characters.
+constexpr int kMaxWordDepth = 8;
+
+// Appends s to out with the value of every password key of a command line
+// hidden (see MaskPasswords). True when the last value hidden ran on to the
+// end of s.
+bool MaskLinePasswords(std::string_view s, std::string& out, int depth) {
+    bool ranOn = false;
+    bool afterName = false;
+    size_t i = 0;
+    while (i < s.size()) {
+        const size_t keyLen = afterName ? 0 : PasswordKeyAt(s, i);
+        if (keyLen) {
+            out.append(s, i, keyLen + 1);
+            size_t end = i + keyLen + 1;
+            while (end < s.size() && (s[end] == ' ' || s[end] == '\t')) ++end;
+            bool closed = false;
+            if (end < s.size() && IsOpening(s[end])) {
+                end = QuotedEnd(s, end, closed);
+            } else {
+                while (end < s.size() && s[end] != ';') end += CharLen(s, end);
+            }
+            out += "****";
+            ranOn = end == s.size() && !closed;
+            i = end;
+            afterName = false;
+            continue;
+        }
+        ranOn = false;
+        const size_t len = CharLen(s, i);
+        const char c = s[i];
+        if (len == 1 && IsOpening(c) && depth < kMaxWordDepth) {
+            // a quoted word, its doubled quotes read as one, is read as a line of its own
+            const char close = c == '{' ? '}' : c;
+            bool closed = false;
+            const size_t end = QuotedEnd(s, i, closed);
+            std::string inner;
+            for (size_t k = i + 1; k < (closed ? end - 1 : end);) {
+                const size_t l = CharLen(s, k);
+                inner.append(s, k, l);
+                k += l == 1 && s[k] == close ? 2 : l;
+            }
+            std::string masked;
+            const bool hidden = MaskLinePasswords(inner, masked, depth + 1);
+            out.push_back(c);
+            for (size_t k = 0; k < masked.size();) {
+                const size_t l = CharLen(masked, k);
+                out.append(masked, k, l);
+                if (l == 1 && masked[k] == close) out.push_back(close);
+                k += l;
+            }
+            i = end;
+            if (closed && hidden && i < s.size() && !EndsWord(s[i])) {
+                // a password runs on past a quote that does not end its word: the rest of it is hidden too
+                while (i < s.size() && s[i] != ';' && !IsTrimmed(s[i])) i += CharLen(s, i);
+                ranOn = i == s.size();
+            } else if (closed) {
+                out.push_back(close);
+            } else {
+                ranOn = hidden;
+            }
+            afterName = false;
+            continue;
+        }
+        out.append(s, i, len);
+        afterName = len == 1 && IsNameByte(c);
+        i += len;
+    }
+    return ranOn;
+}
 
 }  // namespace
 
-std::string MaskPasswordsInLine(std::string_view line) {
-    const std::string_view s = line;
-    std::string out;
-    char quote = 0;   // the closing quote (or brace) of the quoted word the scan is in
-    char prev = ' ';  // the single-byte character before, or 'a' after a double-byte one
-    size_t i = 0;
-    const size_t n = s.size();
-    while (i < n) {
-        const bool starts = IsBlank(prev) || prev == ';' || prev == '"' || prev == '\'' || prev == '{' || prev == ',' ||
-                            prev == '(';
-        const size_t keyLen = starts ? PasswordKeyAt(s, i) : 0;
-        if (!keyLen) {
-            const size_t len = CharLen(s, i);
-            if (len == 1 && !quote && (s[i] == '"' || s[i] == '\'' || s[i] == '{')) {
-                quote = s[i] == '{' ? '}' : s[i];
-            } else if (len == 1 && s[i] == quote) {
-                if (i + 1 < n && s[i + 1] == quote)
-                    out.push_back(s[i++]);  // a doubled quote stands inside the word
-                else
-                    quote = 0;
-            }
-            out.append(s, i, len);
-            prev = len == 1 ? s[i] : 'a';
-            i += len;
-            continue;
-        }
-        const size_t valueBegin = i + keyLen + 1;
-        out.append(s, i, valueBegin - i);
-        size_t v = valueBegin;
-        while (v < n && (s[v] == ' ' || s[v] == '\t')) ++v;
-        size_t end = v;
-        if (v < n && (s[v] == '"' || s[v] == '\'' || s[v] == '{')) {
-            // a quoted or braced value, to its closing quote (a doubled one stands for one)
-            const char close = s[v] == '{' ? '}' : s[v];
-            for (end = v + 1; end < n;) {
-                if (s[end] == close) {
-                    if (end + 1 < n && s[end + 1] == close) {
-                        end += 2;
-                        continue;
-                    }
-                    ++end;
-                    break;
-                }
-                end += CharLen(s, end);
-            }
-        } else {
-            // to ';', or to the closing quote of the word it stands in
-            while (end < n && s[end] != ';') {
-                if (quote && s[end] == quote) {
-                    if (end + 1 < n && s[end + 1] == quote) {
-                        end += 2;
-                        continue;
-                    }
-                    break;
-                }
-                end += CharLen(s, end);
-            }
-        }
-        out += "****";
-        i = end;
-        prev = '*';
-    }
-    return out;
+std::string MaskPasswords(std::string_view s) {
+    std::string line;
+    line.reserve(s.size());
+    MaskLinePasswords(s, line, 0);
+    // then a value the connection-string reader takes for a password is
+    // hidden whole, even where the line reads the text otherwise
+    return MaskSplitPasswords(line);
 }
 
 std::string SetOdbcKey(std::string_view odbcString, std::string_view key, std::string_view value) {

@@ -42,19 +42,24 @@ std::string JoinOdbcString(const TKeyValues& kv);
 // Replaces or adds a key (case-insensitive) in an ODBC string.
 std::string SetOdbcKey(std::string_view odbcString, std::string_view key, std::string_view value);
 
-// The connection string (or a name that may be one) as a message shows it:
-// the value of every password key (PWD, Password, in any case, in quotes or
-// braces, and inside a quoted connection string such as Extended Properties)
-// is "****"; everything else stays byte for byte.
+// A connection string, or a line that may hold one (a command line such as
+// #Connect "PWD=x;DSN=d" or #Set C = Password=x, a name given for a
+// connection), as anything shows it: the echo, an error, a caption, the
+// key=value lines. The value of every PWD or Password key is "****":
+//   - a key in any case, with blanks (or control bytes) before its '=', that
+//     begins a name: at the start, after a blank, '=', ':', ',', ';', '(',
+//     a quote, a brace or a double-byte character; never after a letter, a
+//     digit or '_' (APWD and PWDX are other keys);
+//   - a quoted or braced value is hidden with its quotes (a doubled quote
+//     stands for one inside); a bare one up to ';' or to the end of the
+//     quoted word it stands in;
+//   - a quoted or braced word is read, its doubled quotes as one, as a line
+//     of its own (a connection string in a quoted value, such as ADO's
+//     Extended Properties, or 'PWD=''a;b''');
+//   - every value the connection-string reader (SplitConnectString) takes
+//     for a password is hidden whole, as it reads it.
+// Everything else stays byte for byte.
 std::string MaskPasswords(std::string_view s);
-// A line that may hold connection strings among other words (the echo of a
-// command line such as #Connect "PWD=x;DSN=d" or #Set C = Password=x): every
-// PWD or Password key, in any case and with blanks before its '=', that
-// begins a word or follows ';', a quote, '{', ',' or '(', has its value shown
-// as "****". A quoted or braced value is masked with its quotes; an unquoted
-// one ends at ';' or at the closing quote (or brace) of the quoted word it
-// stands in, which stays. Everything else stays byte for byte.
-std::string MaskPasswordsInLine(std::string_view s);
 
 // The completed connection string in the system's form: the provider first
 // (when one was given), then the driver's completed pairs, values that would

@@ -153,6 +153,8 @@ std::string TFolderFile::ResolveRelativePath(std::string_view Base, std::string_
 }
 
 bool TFolderFile::IsWritable(std::string_view FileName) {
+    // a link is replaced itself by a save, never written through
+    if (!FileName.empty() && fs932::IsSymbolicLink(FileName)) return fs932::MayReplace(FileName);
     if (FileName.empty() || fs932::DirectoryExists(FileName)) return false;
     if (!fs932::FileExists(FileName)) {
         if (!fs932::CreateNewFile(FileName)) return false;

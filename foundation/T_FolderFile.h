@@ -51,7 +51,8 @@ public:
     static std::string ResolveRelativePath(std::string_view Base, std::string_view Path, char Delim = '\\');
 
     // A missing file: it can be created (it is created and deleted again). An
-    // existing file: it is not read-only and opens for writing. Never raises.
+    // existing file: it is not read-only and opens for writing. A symbolic
+    // link: a save may replace it (its folder may be written). Never raises.
     static bool IsWritable(std::string_view FileName);
 
     // Keeps the bytes of a damaged file beside it, with its mode, under the

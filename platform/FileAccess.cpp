@@ -16,14 +16,20 @@ bool ReadFileBlocks(std::string_view path, const std::function<bool(std::string_
     if (OpenRegularFile(path, fd) != ReadResult::Ok) return false;
     char buf[1 << 16];
     bool ok = true;
-    for (;;) {
-        ssize_t r = read(fd, buf, sizeof buf);
+    // never more than the size the file has when it is opened, so that a file
+    // that keeps growing meanwhile does not keep the read going
+    struct stat st;
+    size_t left = fstat(fd, &st) == 0 ? ReadLimit(st) : 0;
+    while (left > 0) {
+        ssize_t r = read(fd, buf, left < sizeof buf ? left : sizeof buf);
         if (r < 0) {
             if (errno == EINTR) continue;
             ok = false;
             break;
         }
-        if (r == 0 || !sink(std::string_view(buf, static_cast<size_t>(r)))) break;
+        if (r == 0) break;
+        left -= static_cast<size_t>(r);
+        if (!sink(std::string_view(buf, static_cast<size_t>(r)))) break;
     }
     close(fd);
     return ok;
@@ -31,7 +37,9 @@ bool ReadFileBlocks(std::string_view path, const std::function<bool(std::string_
 
 bool IsReadOnly(std::string_view path) {
     struct stat st;
-    return stat(ToNative(path).c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    // a link is replaced itself by a save, whatever the file it names allows
+    return lstat(ToNative(path).c_str(), &st) == 0 && !S_ISLNK(st.st_mode) &&
+           (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 bool CanOpenReadWrite(std::string_view path) {

@@ -6,13 +6,15 @@
 
 namespace fs932 {
 
-// Reads a file in blocks and hands each to sink until sink returns false.
+// Reads a file in blocks and hands each to sink until sink returns false, no
+// further than the size the file has when it is opened.
 // False when the file cannot be opened or read; only a regular file is opened
 // (OpenRegularFile of FileSystem.h).
 bool ReadFileBlocks(std::string_view path, const std::function<bool(std::string_view block)>& sink);
 
 // An existing entry whose permission bits allow nobody to write it (the
-// read-only attribute of other systems).
+// read-only attribute of other systems); never a symbolic link, which a save
+// replaces itself.
 bool IsReadOnly(std::string_view path);
 
 // An existing regular file that opens for reading and writing; nothing is

@@ -31,15 +31,12 @@ void Stage(std::string_view path, TSaveStage stage) {
 
 }  // namespace
 
-std::string LockFileName(std::string_view path) {
-    const std::string target = WriteTarget(path);
-    return target.empty() ? std::string() : target + ".lock";
-}
+std::string LockFileName(std::string_view path) { return path.empty() ? std::string() : std::string(path) + ".lock"; }
 
 void TFileLock::Lock(std::string_view path) {
     Release();
     const std::string lockName = LockFileName(path);
-    if (lockName.empty()) Refuse(path, "リンクをたどれません");
+    if (lockName.empty()) Refuse(path, "ファイル名がありません");
     const std::string native = ToNative(lockName);
     constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
     int fd = open(native.c_str(), O_RDWR | kFlags);

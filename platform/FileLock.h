@@ -11,7 +11,8 @@
 
 namespace fs932 {
 
-// The lock file of a file: the file a write reaches, with ".lock" added (CP932).
+// The lock file of a file: its name with ".lock" added (CP932). A link in the
+// file's place is not followed, as a save replaces the link itself.
 std::string LockFileName(std::string_view path);
 
 class TFileLock {

@@ -109,60 +109,76 @@ void AskForLargePages(const char* data, size_t size) {
 
 }  // namespace
 
+namespace {
+
+// Whether two looks at one open file saw the same version of it: a write in
+// place changes its size or its time of change.
+bool SameVersion(const struct stat& a, const struct stat& b) {
+    return a.st_size == b.st_size && a.st_ino == b.st_ino && a.st_dev == b.st_dev &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
+size_t ReadLimit(const struct stat& st) {
+    return st.st_size > 0 ? static_cast<size_t>(st.st_size) : kUnsizedReadLimit;
+}
+
 ReadResult ReadRegularFile(std::string_view path, std::string& bytes) {
     bytes.clear();
-    int fd = -1;
-    const ReadResult opened = OpenRegularFile(path, fd);
-    if (opened != ReadResult::Ok) return opened;
-    struct Closer {
-        int Fd;
-        ~Closer() { close(Fd); }
-    } closer{fd};
-    // read straight into the string, sized by the file (it may still grow or shrink meanwhile)
-    struct stat st;
-    size_t got = 0;
-    const size_t size = fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : size_t(1) << 16;
-    bytes.reserve(size);
-    AskForLargePages(bytes.data(), bytes.capacity());
-    bytes.resize(size);
-    for (;;) {
-        if (got == bytes.size()) bytes.resize(bytes.size() * 2);
-        const ssize_t r = read(fd, &bytes[got], bytes.size() - got);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            bytes.clear();
+    for (int attempt = 0; attempt < kWholeReadAttempts; ++attempt) {
+        int fd = -1;
+        const ReadResult opened = OpenRegularFile(path, fd);
+        if (opened != ReadResult::Ok) return opened;
+        struct Closer {
+            int Fd;
+            ~Closer() { close(Fd); }
+        } closer{fd};
+        struct stat before, after;
+        if (fstat(fd, &before) != 0) return ReadResult::Failed;
+        // read straight into a string sized by the file, never past that size
+        // (one byte more tells a file that grew meanwhile)
+        const bool sized = before.st_size > 0;
+        const size_t limit = ReadLimit(before);
+        std::string read;
+        read.reserve(sized ? limit + 1 : size_t(1) << 16);
+        AskForLargePages(read.data(), read.capacity());
+        read.resize(read.capacity());
+        size_t got = 0;
+        for (;;) {
+            if (got == read.size()) {
+                if (got > limit) break;
+                read.resize(std::min(read.size() * 2, limit + 1));
+            }
+            const ssize_t r = ::read(fd, &read[got], read.size() - got);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                return ReadResult::Failed;
+            }
+            if (r == 0) break;
+            got += static_cast<size_t>(r);
+        }
+        // a file without a size that runs on past the limit is given up
+        if (!sized && got > limit) {
+            errno = EFBIG;
             return ReadResult::Failed;
         }
-        if (r == 0) break;
-        got += static_cast<size_t>(r);
+        if (fstat(fd, &after) != 0) return ReadResult::Failed;
+        // a file that grew, shrank or was written while it was read is read again
+        if ((sized && got != limit) || !SameVersion(before, after)) continue;
+        read.resize(got);
+        bytes = std::move(read);
+        return ReadResult::Ok;
     }
-    bytes.resize(got);
-    return ReadResult::Ok;
+    // it kept changing: no version of it was read whole
+    errno = EAGAIN;
+    return ReadResult::Failed;
 }
 
 bool ReadFile(std::string_view path, std::string& bytes) { return ReadRegularFile(path, bytes) == ReadResult::Ok; }
 
 namespace {
-
-// The name a write reaches: symbolic links followed to the file they name,
-// which need not exist yet. Empty when the chain cannot be followed.
-std::string FollowLinks(std::string target) {
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
-        char buf[PATH_MAX];
-        ssize_t r = readlink(target.c_str(), buf, sizeof buf);
-        if (r <= 0 || static_cast<size_t>(r) >= sizeof buf) return std::string();
-        std::string link(buf, static_cast<size_t>(r));
-        if (link[0] != '/') {
-            size_t slash = target.rfind('/');
-            if (slash != std::string::npos) link = target.substr(0, slash + 1) + link;
-        }
-        target = std::move(link);
-    }
-    errno = ELOOP;
-    return std::string();
-}
 
 std::string FolderOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -293,14 +309,18 @@ std::string TempFilePrefix(std::string_view nativeTargetName) {
     return "." + std::string(name) + ".";
 }
 
-std::string WriteTarget(std::string_view path) {
-    const std::string target = FollowLinks(ToNative(path));
-    return target.empty() ? std::string() : FromNative(target);
-}
+namespace {
 
-bool WriteFileAtomic(std::string_view path, std::string_view bytes, unsigned newFileMode) {
-    std::string target = FollowLinks(ToNative(path));
-    if (target.empty()) return false;
+// Whether a save may put a new file at the native name target: its folder
+// may be written, and nothing stands there, or a symbolic link (replaced
+// itself, never written through), or a plain file this process may write.
+// replacing: a plain file stands there, described by old.
+bool Replaceable(const std::string& target, struct stat& old, bool& replacing) {
+    replacing = false;
+    if (target.empty()) {
+        errno = ENOENT;
+        return false;
+    }
     const std::string folder = FolderOf(target);
     struct stat fst;
     if (stat(folder.c_str(), &fst) != 0) return false;
@@ -309,18 +329,40 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes, unsigned new
         return false;
     }
     if (!MayWrite(folder, fst)) return false;
-    struct stat old;
-    const bool replacing = lstat(target.c_str(), &old) == 0;
-    if (replacing) {
-        // only a plain file is replaced: never a folder, a device or a pipe
-        if (!S_ISREG(old.st_mode)) {
-            errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
-            return false;
-        }
-        if (!MayWrite(target, old)) return false;
-    } else if (errno != ENOENT) {
+    if (lstat(target.c_str(), &old) != 0) return errno == ENOENT;
+    // a link gives the new file nothing: not the mode of what it names
+    if (S_ISLNK(old.st_mode)) return true;
+    // only a plain file is replaced: never a folder, a device or a pipe
+    if (!S_ISREG(old.st_mode)) {
+        errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
         return false;
     }
+    if (!MayWrite(target, old)) return false;
+    replacing = true;
+    return true;
+}
+
+}  // namespace
+
+bool IsSymbolicLink(std::string_view path) {
+    struct stat st;
+    return lstat(ToNative(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool MayReplace(std::string_view path) {
+    struct stat old;
+    bool replacing = false;
+    return Replaceable(ToNative(path), old, replacing);
+}
+
+bool WriteFileAtomic(std::string_view path, std::string_view bytes, unsigned newFileMode) {
+    // the name itself is replaced: a symbolic link standing there is never
+    // written through, so the file it names (any file at all) stays untouched
+    const std::string target = ToNative(path);
+    struct stat old;
+    bool replacing = false;
+    if (!Replaceable(target, old, replacing)) return false;
+    const std::string folder = FolderOf(target);
 
     const std::string targetName = NameOf(target);
     RemoveStaleTempFiles(folder, targetName);
@@ -353,34 +395,15 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes, unsigned new
 
 bool KeepCopy(std::string_view path, std::string_view copyName) {
     const std::string to = ToNative(copyName);
-    int in = -1;
-    if (OpenRegularFile(path, in) != ReadResult::Ok) return false;
+    // one whole version of the file, as a whole-file read takes it
+    std::string bytes;
+    if (ReadRegularFile(path, bytes) != ReadResult::Ok) return false;
     struct stat st;
-    if (fstat(in, &st) != 0) {
-        close(in);
-        return false;
-    }
-    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out < 0) {
-        close(in);
-        return false;
-    }
+    if (stat(ToNative(path).c_str(), &st) != 0) return false;
+    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) return false;
     TakeOver(out, st);
-    bool ok = true;
-    char buf[1 << 16];
-    for (;;) {
-        ssize_t r = read(in, buf, sizeof buf);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {
-            ok = r == 0;
-            break;
-        }
-        if (!WriteAll(out, std::string_view(buf, static_cast<size_t>(r)))) {
-            ok = false;
-            break;
-        }
-    }
-    close(in);
+    bool ok = WriteAll(out, bytes);
     ok = fsync(out) == 0 && ok;
     ok = close(out) == 0 && ok;
     if (!ok) {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 namespace fs932 {
 
 // The native (UTF-8, '/'-separated) form of a CP932 path, and back.
@@ -36,8 +38,19 @@ enum class ReadResult { Ok, Missing, NotRegular, Failed };
 // read ever blocks. fd is the open descriptor for Ok, -1 otherwise; the caller
 // closes it.
 ReadResult OpenRegularFile(std::string_view path, int& fd);
-// Reads a regular file whole through OpenRegularFile.
+// Reads a regular file whole through OpenRegularFile: never more than the
+// size it has when it is opened (ReadLimit). A file that grows, shrinks or is
+// written while it is read (its size or its time of change differs
+// afterwards) is read again from the start, at most kWholeReadAttempts times
+// in all, then given up as Failed: the bytes are always one version of the
+// file, whole.
+constexpr int kWholeReadAttempts = 4;
 ReadResult ReadRegularFile(std::string_view path, std::string& bytes);
+// The most a read of a whole file takes: the size the file has (st) when it is
+// opened; a file the system gives no size (0, as the files of /proc do, which
+// yet hold text) is read to its end, up to kUnsizedReadLimit bytes.
+constexpr size_t kUnsizedReadLimit = size_t(64) << 20;
+size_t ReadLimit(const struct stat& st);
 // ReadRegularFile, true only for Ok. A caller that fails on false reports
 // "ファイル <name> を開けません".
 bool ReadFile(std::string_view path, std::string& bytes);
@@ -46,23 +59,30 @@ bool ReadFile(std::string_view path, std::string& bytes);
 // it over the target and makes the new name durable. Before it writes, the
 // temporary files of the same target left by a process that no longer exists
 // (a kill during an earlier save) are removed; those of a running process
-// stay. A symbolic link is followed: the file it names is replaced and the
-// link stays. A replaced file keeps its mode (and its owner and group where the
-// process may set them); a new file gets newFileMode less the umask. False,
-// with nothing changed and no temporary file left, when the target is not a
-// plain file, when this process may not write it or its folder (a file or
+// stay. A symbolic link in the target's place is replaced itself, as a new
+// file would be made, and never written through: the file it names stays as
+// it was (the one rule for every file the program saves). A replaced file
+// keeps its mode (and its owner and group where the process may set them); a
+// new file gets newFileMode less the umask. False, with nothing changed and
+// no temporary file left, when the target is neither a plain file nor a
+// link, when this process may not write it or its folder (a file or
 // folder without any write permission counts as read-only for everybody), or
 // when writing fails.
 bool WriteFileAtomic(std::string_view path, std::string_view bytes, unsigned newFileMode = 0666);
-// The file a write of path reaches: symbolic links followed to the file they
-// name (which need not exist). Empty when the chain cannot be followed.
-std::string WriteTarget(std::string_view path);
+// Whether WriteFileAtomic may put a file at path: its folder may be written,
+// and nothing stands there, or a symbolic link, or a plain file this process
+// may write.
+bool MayReplace(std::string_view path);
+// The name itself is a symbolic link (not followed).
+bool IsSymbolicLink(std::string_view path);
 // The prefix of the temporary files WriteFileAtomic makes for a target: "."
 // followed by the target's name (cut short when very long) and ".". A native
 // name, without the folder.
 std::string TempFilePrefix(std::string_view nativeTargetName);
 // Copies what a plain file holds now to copyName, a name that must not exist
-// yet, with the file's mode (and owner and group where the process may).
+// yet (a link standing there is not followed), with the file's mode (and
+// owner and group where the process may): one whole version of it, read as
+// ReadRegularFile reads it.
 // False, leaving nothing behind, when it cannot.
 bool KeepCopy(std::string_view path, std::string_view copyName);
 bool DeleteFile(std::string_view path);

@@ -264,7 +264,9 @@ void TForm_Connect::LoadFile() {
     try {
         FShownNode = nullptr;
         if (read != fs932::ReadResult::Ok) throw EFOpenError("ファイル " + FFileName + " を開けません");
-        ConnectTree->LoadFromText(bytes, ConnectTree->SavedIndentChar);
+        // a file cut short is read as far as its last whole connection, and is damage
+        ConnectTree->LoadFromText(KZNTreeWholePart(bytes, FormatChars()), ConnectTree->SavedIndentChar);
+        KZNTreeCheckWhole(bytes, FormatChars());
         FReadText = std::move(bytes);
         // a sound file stands where damage was told of: it is written again
         ToldDamaged().erase(FFileName);
@@ -329,11 +331,16 @@ bool TForm_Connect::WriteStore(const std::string& Read) {
     return true;
 }
 
-bool TForm_Connect::MergeWithFile(const std::string& Read, const std::string& Now, std::string& Text) {
+TKZNTreeFormatChars TForm_Connect::FormatChars() const {
     TKZNTreeFormatChars chars;
     chars.Indent = ConnectTree->SavedIndentChar;
     chars.Separator = ConnectTree->SavedPropertySeparator;
     chars.LineEnd = ConnectTree->SaveLineCRLF;
+    return chars;
+}
+
+bool TForm_Connect::MergeWithFile(const std::string& Read, const std::string& Now, std::string& Text) {
+    const TKZNTreeFormatChars chars = FormatChars();
     // each version as this store writes it, so that what nobody changed compares equal
     auto records = [&](const std::string& Bytes) {
         TKZNTreeView tree;
@@ -351,6 +358,8 @@ bool TForm_Connect::MergeWithFile(const std::string& Read, const std::string& No
         // nothing this store can tell apart was read: every connection of the file is kept
     }
     try {
+        // a file cut short would read as connections deleted by another copy
+        KZNTreeCheckWhole(Now, chars);
         theirs = records(Now);
     } catch (const std::exception&) {
         // what stands in the file now cannot be read: written over only once a copy of it is kept

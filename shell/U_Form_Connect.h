@@ -31,6 +31,7 @@ class TKZNEditor;
 class TKZNPanelEx;
 class TKZNTreeView;
 class TTreeNodeEx;
+struct TKZNTreeFormatChars;
 
 Z_DECLARE_EXCEPTION(EForm_Connect, Exception);
 
@@ -136,6 +137,7 @@ private:
     // of which no copy could be kept.
     bool WriteStore(const std::string& Read);
     bool MergeWithFile(const std::string& Read, const std::string& Now, std::string& Text);
+    TKZNTreeFormatChars FormatChars() const;
     void ShowNode(TTreeNodeEx* Node);
     void LeaveNode(TTreeNodeEx* Node);
     void FillObjectTreeList(TTreeNodeEx* Node);

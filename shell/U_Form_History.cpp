@@ -520,6 +520,8 @@ void TForm_History::LoadFromFile() {
             KZNTreeLoadText(records, THistoryRecords::KeptPart(bytes, FormatChars(), MaxNodeCount, false),
                             FormatChars());
             records.CheckTopLevel();
+            // an emptied file, or one cut short, is damage too
+            THistoryRecords::CheckWhole(bytes, FormatChars());
             FReadText = std::move(bytes);
         } catch (const Exception& e) {
             error = e.Message.empty() ? std::string(" ") : e.Message;
@@ -646,8 +648,10 @@ void TForm_History::KeepDamagedFile(const std::string& Error) {
     MessageDlg(DamageMessage(bad, kept, Error), TMsgDlgType::mtWarning, this);
 }
 
-std::string TForm_History::DamageMessage(const std::string& Bad, bool Kept, const std::string& Error) const {
-    std::string text = "履歴ファイル「" + FileName + "」を読み込めません。空の履歴で始めます。\r\n";
+std::string TForm_History::DamageMessage(const std::string& Bad, bool Kept, const std::string& Error,
+                                         bool Saving) const {
+    std::string text = "履歴ファイル「" + FileName + "」を読み込めません。" +
+                       (Saving ? "この画面の履歴を書き込みます。\r\n" : "空の履歴で始めます。\r\n");
     if (Kept)
         text += "元のファイルの写しを「" + Bad + "」に残しました。\r\n";
     else
@@ -707,7 +711,8 @@ std::string TForm_History::MergeWithFile(const std::string& Now, const std::stri
     // of each, only what the node limit can keep once merged and sorted
     auto records = [&](const std::string& Text, size_t Keep, bool Sorted) {
         THistoryRecords r;
-        KZNTreeLoadText(r, THistoryRecords::KeptPart(Text, chars, Keep, Sorted), chars);
+        std::string sorted;
+        KZNTreeLoadText(r, THistoryRecords::KeptPart(Text, chars, Keep, Sorted, &sorted), chars);
         return KZNTreeSplitText(KZNTreeSaveText(r, {vtnStringList}, chars), chars);
     };
     TKZNTreeTextRecords read;
@@ -720,6 +725,8 @@ std::string TForm_History::MergeWithFile(const std::string& Now, const std::stri
     const TKZNTreeTextRecords ours = KZNTreeSplitText(Ours, chars);
     THistoryRecords merged;
     try {
+        // an emptied file, or one cut short, would read as entries deleted by another copy
+        THistoryRecords::CheckWhole(Now, chars);
         // an entry of the file that has as many newer ones before it as the
         // limit, the ones this copy deleted or added aside, would be trimmed
         const size_t keep = static_cast<size_t>(MaxNodeCount) + read.size() + ours.size() + 2;
@@ -734,7 +741,7 @@ std::string TForm_History::MergeWithFile(const std::string& Now, const std::stri
         // told as the same damage found at start-up is; a damage kept and told before is not told again
         if (fresh) {
             const std::string error = e.what();
-            Notice = DamageMessage(bad, true, error.empty() ? std::string(" ") : error);
+            Notice = DamageMessage(bad, true, error.empty() ? std::string(" ") : error, true);
         }
         return Ours;
     }

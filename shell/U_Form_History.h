@@ -189,8 +189,9 @@ private:
     // Damage in Now is kept aside and described in Notice (to be told once
     // the lock is let go); the text is then Ours.
     std::string MergeWithFile(const std::string& Now, const std::string& Ours, std::string& Notice);
-    // What the user is told of a damaged file: kept as Bad, or not kept.
-    std::string DamageMessage(const std::string& Bad, bool Kept, const std::string& Error) const;
+    // What the user is told of a damaged file: kept as Bad, or not kept;
+    // found at start-up, or when Saving (this window's history is written).
+    std::string DamageMessage(const std::string& Bad, bool Kept, const std::string& Error, bool Saving = false) const;
     void TreeDragOver(QDragMoveEvent* E);
     void TreeDrop(QDropEvent* E);
 

@@ -134,14 +134,24 @@ public:
     }
     // The beginning of a history text that holds every record a tree of at
     // most Keep nodes can keep: the first Keep records, and at least every
-    // root and every favourite (they never go). With Sorted, only when the
-    // history stands newest first (the dates, and the entries of each date),
-    // as a merge sorts it; otherwise the whole text. The whole text is
-    // checked as the reader checks it (levels, anything after a NUL) and the
-    // same errors are raised, but no record past the part is ever made, so a
-    // huge file costs one scan of its bytes.
+    // root and every favourite (they never go). With Sorted, the records a
+    // merge keeps once it has sorted the history newest first (the dates, and
+    // the entries of each date): the beginning of the text when it stands so
+    // already; otherwise, given Built, the text of the newest Keep entries
+    // and dates (with everything else as it stands), written into Built in
+    // that order, which the part is then; without Built, the whole text. The
+    // whole text is checked as the reader checks it (levels, anything after a
+    // NUL) and the same errors are raised, but no record past the part is
+    // ever made, so a huge file costs one scan of its bytes (two when it has
+    // to be sorted) and no more memory than what the limit keeps.
     static std::string_view KeptPart(std::string_view Text, const TKZNTreeFormatChars& Chars, size_t Keep,
-                                     bool Sorted);
+                                     bool Sorted, std::string* Built = nullptr);
+    // Raises EForm_History unless the text could be one this program wrote:
+    // it holds at least one record (a saved history always holds its two
+    // roots) and does not end inside a record. An emptied file, or one cut
+    // short by a copy stopped half way or a full disk, is damage: read as a
+    // history, it would lose what is missing as if another copy had deleted it.
+    static void CheckWhole(std::string_view Text, const TKZNTreeFormatChars& Chars);
     // The rule of one day for what two copies saved: of the entries of a date
     // that stand next to each other with the same script, only the first (the
     // newest once sorted) stays, as one copy keeps one entry of a script run

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "OdbcConnectString.h"
 #include "T_ObjectWrapper.h"
 #include "U_Dialog_Set.h"
 #include "U_UserEnvManager.h"
@@ -31,18 +32,20 @@ void TzSet::Execute() {
     if (name.empty()) {
         TEnvItemArr items;
         env.GetEnvItems(items);
-        for (const TEnvItem& item : items) Output.Add(item.Name + " = " + item.Value);
+        // a value may be a connection string: its password is not shown
+        for (const TEnvItem& item : items) Output.Add(odbc::MaskPasswords(item.Name + " = " + item.Value));
         return;
     }
     if (Params[1] == "=") {
         // The store keeps NAME=value lines: a name with '=' could never be read back.
         if (name.find('=') != std::string::npos)
-            throw EUserEnvManager("環境変数名に '=' は使用できません [" + name + "]（値は設定されませんでした）");
+            throw EUserEnvManager("環境変数名に '=' は使用できません [" + odbc::MaskPasswords(name) +
+                                  "]（値は設定されませんでした）");
         env.SetValue(name, Params[2]);
         return;
     }
     if (Params[1].empty()) {
-        Output.Add(name + " = " + env.GetValue(name));
+        Output.Add(odbc::MaskPasswords(name + " = " + env.GetValue(name)));
         return;
     }
     throw EUserEnvManager("引数違反です。第２引数は [省略]又は '=' でなければなりません。");

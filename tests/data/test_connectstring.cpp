@@ -84,8 +84,8 @@ TEST(ConnectString, PasswordsAreMaskedAndNothingElse) {
         {"Extended Properties=\"DSN=a;PWD=inner\";User ID=u",
          "Extended Properties=\"DSN=a;PWD=****\";User ID=u"},
         {"X={DSN=a;Password={p;q}}}", "X={DSN=a;Password=****}"},
-        // braces around a lone lead byte would not close: the masked inner string goes in quotes
-        {"X={PWD=c;Y=d\x82", "X=\"PWD=****;Y=d\x82\""},
+        // braces never closed, a lone lead byte last: nothing but the password changes
+        {"X={PWD=c;Y=d\x82", "X={PWD=****;Y=d\x82"},
         {"PWD=表ソ;x=1", "PWD=****;x=1"},
         {"PWD", "PWD"},
         {"接続名", "接続名"},
@@ -96,8 +96,9 @@ TEST(ConnectString, PasswordsAreMaskedAndNothingElse) {
     for (const auto& c : cases) EXPECT_EQ(odbc::MaskPasswords(c.s), c.shown) << c.s;
 }
 
-// The echo of a command line: the command word never hides a key, and a
-// quoted word keeps its closing quote.
+// The echo of a command line: the command word never hides a key, a quoted
+// word keeps its closing quote, and a value the connection-string reader would
+// take whole (beyond the quote that closes the word) is hidden whole.
 TEST(ConnectString, EveryPasswordOfACommandLineIsMasked) {
     struct Case {
         const char* s;
@@ -107,18 +108,73 @@ TEST(ConnectString, EveryPasswordOfACommandLineIsMasked) {
         {"#Connect \"Password=sekret8;DRIVER=SQLite3;Database=a.db\"", "#Connect \"Password=****;DRIVER=SQLite3;Database=a.db\""},
         {"#Set C = Password=sekret7;DSN=x", "#Set C = Password=****;DSN=x"},
         {"#Desc \"x;PWD=sekret5\"", "#Desc \"x;PWD=****\""},
-        {"#Desc 'x;pwd = se\"\"k' y", "#Desc 'x;pwd =****' y"},
+        // the connection-string reader takes "se""k' y" for the password
+        {"#Desc 'x;pwd = se\"\"k' y", "#Desc 'x;pwd =****"},
         {"#Connect \"DSN=d;PWD=se\"\"kret\"\"\";UID=u", "#Connect \"DSN=d;PWD=****\";UID=u"},
         {"#Connect pAsSwOrD\t= {se;cr}}et};UID=u", "#Connect pAsSwOrD\t=****;UID=u"},
         {"#Connect PASSWORD='se;cret' next", "#Connect PASSWORD=**** next"},
         {"#Connect DSN=d,PWD=s", "#Connect DSN=d,PWD=****"},
         {"#Connect X={DSN=a;Password=inner}", "#Connect X={DSN=a;Password=****}"},
         {"#Connect PWD=表ソ;x=1", "#Connect PWD=****;x=1"},
-        {"#Print APWD=1 PWDX=2 Passwords=3 PWD", "#Print APWD=1 PWDX=2 Passwords=3 PWD"},
-        {"#Print 表PWD=1", "#Print 表PWD=1"},
+        {"#Print APWD=1 PWDX=2 Passwords=3 _PWD=4 9PWD=5 PWD", "#Print APWD=1 PWDX=2 Passwords=3 _PWD=4 9PWD=5 PWD"},
+        {"#Print 表PWD=1", "#Print 表PWD=****"},
+        {"#Set v1=PWD=sekret1", "#Set v1=PWD=****"},
+        {"#Print x:PWD=sekret2", "#Print x:PWD=****"},
+        {"#Print \"a=Pwd = sekret4\"", "#Print \"a=Pwd =****\""},
+        {"#Connect あPWD=sekret6", "#Connect あPWD=****"},
+        {"#Connect 'PWD=''a;b'''", "#Connect 'PWD=****'"},
+        {"#Connect \"x;PWD=\"\"a;\"\"\"\"b\"\";y=1\"", "#Connect \"x;PWD=****;y=1\""},
+        // a password running on past a quote that does not end the word
+        {"#Connect \"PWD=se\"cret next", "#Connect \"PWD=**** next"},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(odbc::MaskPasswordsInLine(c.s), c.shown) << c.s;
+    for (const auto& c : cases) EXPECT_EQ(odbc::MaskPasswords(c.s), c.shown) << c.s;
+}
+
+// Every spelling of a password in a line: where the key stands (the start,
+// after '=', ':', ',', ';', '(', a blank or a double-byte character), its case,
+// blanks around '=', the value bare, quoted with ' or " (doubled quotes
+// inside) or braced, and all of it inside a quoted word of either quote or a
+// brace. The secret never shows; what stands before the key and after the
+// value stays.
+TEST(ConnectString, APasswordIsHiddenInEverySpelling) {
+    const std::vector<std::string> before = {"", "#Connect ", "#Set v1=", "#Print x:", "#Print a,", "#Print a;",
+                                             "#Print (", "#Connect あ", "#Print 表", "#Print \t", "#Print ="};
+    const std::vector<std::string> keys = {"PWD", "pwd", "Pwd", "PASSWORD", "password", "PassWord"};
+    const std::vector<std::string> equals = {"=", " =", "= ", " = ", "\t=\t"};
+    const std::vector<std::string> values = {"s3CRET", "'s3;\"CR''ET'", "\"s3;'CR\"\"ET\"", "{s3;CR}}ET}", "秘密s3CRET"};
+    // text inside a word quoted with q, each q doubled
+    auto word = [](char q, const std::string& text) {
+        const char close = q == '{' ? '}' : q;
+        std::string out(1, q);
+        for (char c : text) {
+            out.push_back(c);
+            if (c == close) out.push_back(close);
+        }
+        return out + close;
+    };
+    for (const std::string& b : before)
+        for (const std::string& k : keys)
+            for (const std::string& e : equals)
+                for (const std::string& v : values) {
+                    const std::string pair = k + e + v;
+                    const std::vector<std::pair<std::string, std::string>> lines = {
+                        {b + pair + ";DSN=d", ";DSN=d"},
+                        {b + word('"', "DSN=d;" + pair + ";UID=u") + " next", ";UID=u\" next"},
+                        {b + word('\'', pair + ";UID=u"), ";UID=u'"},
+                        {b + word('{', pair + ";x=1"), ";x=1}"},
+                    };
+                    for (const auto& [line, after] : lines) {
+                        const std::string shown = odbc::MaskPasswords(line);
+                        EXPECT_EQ(shown.find("s3"), std::string::npos) << line << " -> " << shown;
+                        EXPECT_EQ(shown.find("CR"), std::string::npos) << line << " -> " << shown;
+                        EXPECT_EQ(shown.find("ET"), std::string::npos) << line << " -> " << shown;
+                        EXPECT_EQ(shown.rfind(b, 0), 0u) << line << " -> " << shown;
+                        EXPECT_EQ(shown.size() >= after.size() && shown.compare(shown.size() - after.size(), after.size(), after) == 0,
+                                  true)
+                            << line << " -> " << shown;
+                    }
+                }
 }
 
 // A database whose path holds マ (its second byte is the byte of '}') is

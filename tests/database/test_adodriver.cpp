@@ -391,6 +391,9 @@ TEST_P(ADODriverTest, PasswordsNeverReachMessagesOrLines) {
 
     EXPECT_EQ(CommandError("Connect", "DRIVER={PostgreSQL Unicode};UID=zt;PWD=S3cret"),
               "接続に失敗しました。\r\n接続情報が登録されていません。[ DRIVER={PostgreSQL Unicode};UID=zt;PWD=**** ]");
+    // a key after a double-byte character or ':', a quoted value with a ';'
+    EXPECT_EQ(CommandError("Connect", "あPWD=S3cret;x:Password='a;b'"),
+              "接続に失敗しました。\r\n接続情報が登録されていません。[ あPWD=****;x:Password=**** ]");
 
     bool ok = false;
     std::vector<std::string> out = Command("Connect", "UID=a;PWD=n4me", &ok);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "FileAccess.h"
 #include "FileSystem.h"
 #include "ScreenMetrics.h"
 #include "T_FolderFile.h"
@@ -203,6 +204,14 @@ TEST_F(FolderFileTest, IsWritable) {
     Folder("sub");
     EXPECT_FALSE(TFolderFile::IsWritable(Dir + "sub"));
     EXPECT_FALSE(TFolderFile::IsWritable(""));
+
+    // a link is replaced itself by a save: what it names does not count
+    ASSERT_EQ(symlink("ro.ini", fs932::ToNative(Dir + "to-ro.ini").c_str()), 0);
+    EXPECT_TRUE(TFolderFile::IsWritable(Dir + "to-ro.ini"));
+    EXPECT_FALSE(fs932::IsReadOnly(Dir + "to-ro.ini"));
+    ASSERT_EQ(chmod(fs932::ToNative(Dir).c_str(), 0555), 0);
+    EXPECT_FALSE(TFolderFile::IsWritable(Dir + "to-ro.ini"));
+    ASSERT_EQ(chmod(fs932::ToNative(Dir).c_str(), 0755), 0);
 }
 
 TEST(FolderFile, GetLastName) {

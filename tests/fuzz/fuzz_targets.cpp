@@ -289,15 +289,20 @@ void ConnectString(const std::string& in) {
         Check(again.Items == lines.Items, "the lines of a connection string do not come back");
     }
 
-    // masked: the same keys, every password "****", nothing else changed
-    const odbc::TKeyValues masked = odbc::SplitConnectString(odbc::MaskPasswords(in));
-    Check(masked.size() == split.size(), "masking changed the pairs");
-    for (size_t i = 0; i < split.size() && i < masked.size(); ++i) {
-        Check(masked[i].first == split[i].first, "masking changed a key");
-        if (IsPasswordKey(split[i].first))
-            Check(masked[i].second == "****" || (split[i].second.empty() && masked[i].second.empty()), "a password shows");
-        else if (split[i].second.find('=') == std::string::npos) Check(masked[i].second == split[i].second, "masking changed a value");
+    // masked: every password the reader finds in what is shown is "****" (with
+    // at most the quote of a word it closed); a text without a password key's
+    // name is shown as it is
+    const std::string shown = odbc::MaskPasswords(in);
+    for (const auto& [key, value] : odbc::SplitConnectString(shown)) {
+        if (!IsPasswordKey(key) || value.empty()) continue;
+        const size_t at = value.find("****");
+        Check(at != std::string::npos &&
+                  (value.substr(0, at) + value.substr(at + 4)).find_first_not_of(" \t\"'{}") == std::string::npos,
+              "a password shows");
     }
+    const std::string lower = sys::LowerCase(in);
+    if (lower.find("pwd") == std::string::npos && lower.find("password") == std::string::npos)
+        Check(shown == in, "masking changed a text without a password");
 }
 
 // ---- files

@@ -78,12 +78,18 @@ TEST(FileLock, ASecondCopyWaitsUntilTheFirstLetsGo) {
     EXPECT_TRUE(fs932::FileExists(dir + "f.lock"));
 }
 
-// A link's lock stands beside the file it names, so that two names of one file share it.
-TEST(FileLock, ALinkSharesTheLockOfItsFile) {
+// A save replaces a link in the file's place itself, so the lock stands beside
+// the link, never beside the file it names: every copy locks the same name,
+// whether the link was there when it started or came later.
+TEST(FileLock, ALinksLockStandsBesideTheLink) {
     const std::string dir = testutil::TempFolder("locklink");
     ASSERT_TRUE(fs932::ForceDirectories(dir + "real"));
     ASSERT_EQ(symlink("real/f", fs932::ToNative(dir + "link").c_str()), 0);
-    EXPECT_EQ(fs932::LockFileName(dir + "link"), dir + "real/f.lock");
+    EXPECT_EQ(fs932::LockFileName(dir + "link"), dir + "link.lock");
+    fs932::TFileLock lock;
+    lock.Lock(dir + "link");
+    EXPECT_TRUE(fs932::FileExists(dir + "link.lock"));
+    EXPECT_FALSE(fs932::FileExists(dir + "real/f.lock"));
 }
 
 TEST(FileLock, ALockThatCannotBeMadeFailsTheSaveWithTheFilesName) {

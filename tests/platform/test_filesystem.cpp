@@ -130,14 +130,22 @@ TEST(FileSystem, AtomicWriteKeepsModesAndRefusesWhatMayNotBeWritten) {
          false, 0, "<unreadable>", {"f", "sub"}},
         {"pipe in its place", [](const std::string& dir) { ASSERT_EQ(mkfifo((dir + "f").c_str(), 0644), 0); },
          false, 0, "", {"f", "sub"}},
+        // a link is replaced itself, as a new file: the file it names keeps its bytes and gives no mode
         {"link to a file elsewhere",
          [](const std::string& dir) {
              ASSERT_TRUE(fs932::WriteFileAtomic(dir + "sub/real", "old"));
-             ASSERT_EQ(chmod((dir + "sub/real").c_str(), 0600), 0);
+             ASSERT_EQ(chmod((dir + "sub/real").c_str(), 0604), 0);
              ASSERT_EQ(symlink("sub/real", (dir + "f").c_str()), 0);
          },
-         true, 0600, "new", {"f", "sub"}},
+         true, 0644, "new", {"f", "sub"}},
         {"dangling link", [](const std::string& dir) { ASSERT_EQ(symlink("sub/made", (dir + "f").c_str()), 0); },
+         true, 0644, "new", {"f", "sub"}},
+        {"link to a read-only file",
+         [](const std::string& dir) {
+             ASSERT_TRUE(fs932::WriteFileAtomic(dir + "sub/real", "old"));
+             ASSERT_EQ(chmod((dir + "sub/real").c_str(), 0444), 0);
+             ASSERT_EQ(symlink("sub/real", (dir + "f").c_str()), 0);
+         },
          true, 0644, "new", {"f", "sub"}},
         {"link planted at the old temporary name",
          [](const std::string& dir) {
@@ -165,9 +173,17 @@ TEST(FileSystem, AtomicWriteKeepsModesAndRefusesWhatMayNotBeWritten) {
             EXPECT_TRUE(S_ISFIFO(ModeOf(dir + "f")));
         }
         EXPECT_EQ(Names(dir), c.names);
-        if (name == "link to a file elsewhere" || name == "dangling link") {
-            EXPECT_TRUE(S_ISLNK(ModeOf(dir + "f"))) << "the link itself stays";
-            EXPECT_EQ(Names(dir + "sub").size(), 1u) << "nothing left beside the file the link names";
+        if (name.find("link") != std::string::npos && name.find("temporary") == std::string::npos) {
+            EXPECT_TRUE(S_ISREG(ModeOf(dir + "f"))) << "the link itself is replaced";
+            EXPECT_EQ(Names(dir + "sub"), name == "dangling link" ? std::vector<std::string>{}
+                                                                  : std::vector<std::string>{"real"})
+                << "nothing made or left beside the file the link names";
+            if (name != "dangling link") {
+                EXPECT_EQ(Read(dir + "sub/real"), "old");
+                struct stat st;
+                ASSERT_EQ(stat((dir + "sub/real").c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, name == "link to a read-only file" ? 0444u : 0604u);
+            }
         }
         if (name == "link planted at the old temporary name") {
             EXPECT_EQ(Read(dir + "sub/victim"), "victim");
@@ -320,6 +336,59 @@ TEST(FileSystem, NoReadWaitsOnAFifoOrADevice) {
     EXPECT_FALSE(fs932::IsSpecialFile(dir + "plain"));
     EXPECT_FALSE(fs932::IsSpecialFile(dir + "missing"));
     EXPECT_EQ(fs932::ReadRegularFile(dir + "missing", b), fs932::ReadResult::Missing);
+}
+
+// A file another process keeps rewriting in place (cut to nothing, written
+// again block by block) while it is read: every read that succeeds gives one
+// whole version, never a mix of two nor more than a version holds, and takes
+// no more memory than the largest version; every copy kept of it is one
+// version too.
+TEST(FileSystem, AFileRewrittenWhileItIsReadGivesOneWholeVersionOrNone) {
+    const std::string dir = testutil::TempFolder("rewritten");
+    const std::string path = dir + "f";
+    const std::string block(1 << 16, 'b');
+    ASSERT_TRUE(fs932::WriteFileAtomic(path, std::string(block.size() * 64, 'a')));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // versions of 1 to 64 blocks, each of one letter, written in place
+        for (int round = 0;; ++round) {
+            const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+            if (fd < 0) _exit(1);
+            const std::string fill(block.size(), static_cast<char>('a' + round % 26));
+            for (int i = 0; i <= round % 64; ++i)
+                if (write(fd, fill.data(), fill.size()) != static_cast<ssize_t>(fill.size())) _exit(1);
+            close(fd);
+        }
+    }
+    int whole = 0;
+    for (int i = 0; i < 200; ++i) {
+        std::string bytes;
+        const fs932::ReadResult r = fs932::ReadRegularFile(path, bytes);
+        ASSERT_TRUE(r == fs932::ReadResult::Ok || r == fs932::ReadResult::Failed);
+        if (r != fs932::ReadResult::Ok) {
+            EXPECT_TRUE(bytes.empty());
+            continue;
+        }
+        ++whole;
+        EXPECT_LE(bytes.size(), block.size() * 64);
+        EXPECT_LE(bytes.capacity(), block.size() * 64 + 1 + 64);
+        if (!bytes.empty()) {
+            EXPECT_EQ(bytes.find_first_not_of(bytes[0]), std::string::npos) << "two versions mixed";
+        }
+    }
+    for (int i = 0; i < 20; ++i) {
+        const std::string copy = dir + "copy" + std::to_string(i);
+        if (!fs932::KeepCopy(path, copy)) continue;
+        const std::string kept = Read(copy);
+        EXPECT_LE(kept.size(), block.size() * 64);
+        if (!kept.empty()) {
+            EXPECT_EQ(kept.find_first_not_of(kept[0]), std::string::npos) << "a copy of two versions";
+        }
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    RecordProperty("whole reads", whole);
 }
 
 // A kill during a save leaves its temporary file; its name says which file and

@@ -383,6 +383,47 @@ TEST_F(ConnectFormTest, ConnectionsAfterANulAreKeptAndThePrivateModeStays) {
     EXPECT_EQ(mode(File), 0600u);
 }
 
+// A file cut inside a connection (a copy stopped half way, a full disk) is
+// damage: at a save, the connections this store read are written, never taken
+// for ones another copy deleted; at start-up those before the cut are kept.
+// Either way the cut file is kept aside.
+TEST_F(ConnectFormTest, AFileCutInsideAConnectionIsDamage) {
+    Write({"A|DSN=a|", "B|DSN=b;PWD=secret|", "C|DSN=c|"});
+    std::string whole;
+    ASSERT_TRUE(fs932::ReadFile(File, whole));
+    const std::string cut = whole.substr(0, whole.find("DSN=b") + 4);
+    auto names = [](TForm_Connect& f) {
+        std::vector<std::string> n;
+        f.ConnectTree->ForEachNode([&](TTreeNodeEx* node) { n.push_back(node->Text()); });
+        return n;
+    };
+    {
+        TForm_Connect mine(nullptr, &Prop);
+        ASSERT_TRUE(fs932::WriteFileAtomic(File, cut));
+        mine.SaveToFile();
+    }
+    std::string kept;
+    ASSERT_TRUE(fs932::ReadFile(File + ".bad", kept));
+    EXPECT_EQ(kept, cut);
+    {
+        TForm_Connect again(nullptr, &Prop);
+        EXPECT_EQ(names(again), (std::vector<std::string>{"A", "B", "C"}));
+        std::string s;
+        again.GetConnectString("B", s);
+        EXPECT_EQ(s, "DSN=b;PWD=secret;");
+    }
+    EXPECT_TRUE(Messages.empty());
+
+    ASSERT_TRUE(fs932::DeleteFile(File + ".bad"));
+    ASSERT_TRUE(fs932::WriteFileAtomic(File, cut));
+    TForm_Connect f(nullptr, &Prop);
+    EXPECT_EQ(names(f), std::vector<std::string>{"A"});
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("元のファイルは [" + File + ".bad] に残しました。"), std::string::npos) << Messages[0];
+    ASSERT_TRUE(fs932::ReadFile(File + ".bad", kept));
+    EXPECT_EQ(kept, cut);
+}
+
 TEST_F(ConnectFormTest, TheSameDamageKeptBeforeIsNotToldAgain) {
     // the same damage kept by an earlier run is not told again
     const std::string damaged = std::string("A\x06\0B\x06", 6);

@@ -399,6 +399,16 @@ TEST_F(HistoryTest, ADamagedFileIsKeptAsideAndTheHistoryStartsEmpty) {
         // a root needs its caption and its mark
         {"look-alike roots", Rec(0, "お気に入り", {"x"}) + Rec(0, "歴", {"＄＄履歴フォルダROOT"}), topLevel},
         {"a root twice", kFavRoot + kHistRoot + kHistRoot, topLevel},
+        // this program never writes a file that ends inside an entry, nor one without any
+        {"cut inside an entry",
+         [] {
+             const std::string whole = kFavRoot + kHistRoot + Rec(1, "2026/12/09") + Rec(2, "10:00:00", {"SELECT base_12;"});
+             return whole.substr(0, whole.find("SELECT base_12;") + 14);
+         }(),
+         "ファイルが最後の項目の途中で切れています"},
+        {"cut inside a caption", kFavRoot + kHistRoot + "\xA0" "2026/1", "ファイルが最後の項目の途中で切れています"},
+        {"emptied", "", "ファイルが空です"},
+        {"NUL bytes where the records were", std::string(4096, '\0'), "ファイルが空です"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -1061,12 +1071,14 @@ TEST(HistoryRecords, OnlyWhatTheLimitKeepsIsRead) {
     const TKZNTreeFormatChars chars;
     const std::string favs = kFavRoot + Rec(1, "道具", {"select 0;"});
     std::string newestFirst = kHistRoot, oldestFirst = kHistRoot;
+    std::vector<std::string> entries;  // of the newest day, newest first
     for (int d = 0; d < 5; ++d) {
         std::string day = Rec(1, "2026/12/0" + std::to_string(9 - d));
         for (int i = 0; i < 100; ++i) {
             char t[16];
             std::snprintf(t, sizeof t, "%02d:%02d:00", 23 - i / 60, 59 - i % 60);
             day += Rec(2, t, {"select " + std::to_string(i) + ";"});
+            if (d == 0) entries.push_back(Rec(2, t, {"select " + std::to_string(i) + ";"}));
         }
         newestFirst += day;
         oldestFirst = kHistRoot + day + oldestFirst.substr(kHistRoot.size());
@@ -1091,11 +1103,62 @@ TEST(HistoryRecords, OnlyWhatTheLimitKeepsIsRead) {
         EXPECT_EQ(records(part), c.Records);
         EXPECT_EQ(c.Text.compare(0, part.size(), part), 0);
     }
+    // to be sorted, with room to sort it in: only the newest dates and
+    // entries, newest first, whatever order the file holds them in
+    std::string oneDayOldestFirst = kHistRoot + Rec(1, "2026/12/09");
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e) oneDayOldestFirst += *e;
+    std::string newestTen = favs + kHistRoot + Rec(1, "2026/12/09");
+    for (int i = 0; i < 10; ++i) newestTen += entries[i];
+    std::string fiveDays = favs + newestFirst.substr(0, newestFirst.find(Rec(1, "2026/12/08")));
+    for (int d = 1; d < 5; ++d) fiveDays += Rec(1, "2026/12/0" + std::to_string(9 - d));
+    struct Built {
+        const char* Name;
+        std::string Text;
+        size_t Keep;
+        std::string Part;
+    } built[] = {
+        {"days oldest first", favs + oldestFirst, 100, fiveDays},
+        {"entries oldest first", favs + oneDayOldestFirst, 10, newestTen},
+        {"a second history root after", favs + oneDayOldestFirst + kHistRoot + Rec(1, "2026/12/01") + Rec(2, "10:00:00"), 10,
+         newestTen + kHistRoot},
+    };
+    for (const Built& c : built) {
+        SCOPED_TRACE(c.Name);
+        std::string room;
+        const std::string_view part = THistoryRecords::KeptPart(c.Text, chars, c.Keep, true, &room);
+        EXPECT_EQ(part.data(), room.data());
+        EXPECT_EQ(part, c.Part);
+    }
     // damage past the part is found as the reader finds it
     for (const std::string& tail : {Rec(4, "飛んだ段"), std::string("\0x", 2)}) {
         const std::string text = favs + newestFirst + tail;
         EXPECT_THROW(THistoryRecords::KeptPart(text, chars, 100, true), EKZNTreeViewError);
     }
+}
+
+// A file is whole when it ends at the end of a record, whatever line ends or
+// NUL bytes follow; cut anywhere inside a record, or holding no record, it is
+// damage.
+TEST(HistoryRecords, AFileThisProgramWroteIsWholeAndACutOneIsNot) {
+    const TKZNTreeFormatChars chars;
+    const std::string whole = kFavRoot + kHistRoot + Rec(1, "2026/12/09") + Rec(2, "10:00:00", {"select 1;", "select 2;"});
+    for (const std::string& text : {whole, whole.substr(0, whole.size() - 2), whole.substr(0, whole.size() - 1),
+                                    whole + "\r\n\r\n", whole + std::string(100, '\0'), whole + "\0\r\n\0"}) {
+        SCOPED_TRACE(testutil::Hex(text.substr(text.size() - 4)));
+        EXPECT_NO_THROW(THistoryRecords::CheckWhole(text, chars));
+        EXPECT_EQ(KZNTreeWholePart(text, chars).size(), text.size());
+    }
+    // every cut inside the last record, and the whole part before it
+    const size_t lastBegins = whole.find("\xA0\xA0" "10:00:00");
+    for (size_t cut = lastBegins + 1; cut < whole.size() - 2; ++cut) {
+        SCOPED_TRACE(cut);
+        EXPECT_THROW(THistoryRecords::CheckWhole(whole.substr(0, cut), chars), EKZNTreeViewError);
+        EXPECT_THROW(THistoryRecords::CheckWhole(whole.substr(0, cut) + "\r\n" + std::string(3, '\0'), chars),
+                     EKZNTreeViewError);
+        EXPECT_EQ(KZNTreeWholePart(whole.substr(0, cut), chars), whole.substr(0, lastBegins - 2));
+    }
+    for (const std::string& empty : {std::string(), std::string("\r\n"), std::string(10, '\0')})
+        EXPECT_THROW(THistoryRecords::CheckWhole(empty, chars), EForm_History);
 }
 
 TEST_F(HistoryTest, TheSizeLimitAppliesAfterTheMerge) {

@@ -824,6 +824,16 @@ TEST(ProgramWithoutDisplay, APasswordIsNeverPrinted) {
                                "#Connect \"Password=sekret8;DRIVER=SQLite3;Database=" + dir + "echo.sqlite\";\r\n"
                                "#Set C = Password=sekret7;DSN=x;\r\n"
                                "#Desc \"x;PWD=sekret5\";\r\n"
+                               // a key after '=', ':' or a double-byte character, a quoted word with a
+                               // blank before its '=', a quoted value inside a quoted word
+                               "#Set v1=PWD=sekret1;\r\n"
+                               "#Set v2 = x:PWD=sekret2;\r\n"
+                               "#Set v3 = \"a=Pwd = sekret4\";\r\n"
+                               "#Connect あPWD=sekret6;\r\n"
+                               "#Connect 'PWD=''a;sekret9''';\r\n"
+                               // the variables listed, one asked for by a name holding a password
+                               "#Set;\r\n"
+                               "#Set C;\r\n"
                                "#SaveToFile " + dir + "page.txt;\r\n";
     ASSERT_TRUE(fs932::WriteFileAtomic(dir + "run.sql", script));
     const TRun run = programrun::Run(dir, ScriptArg(dir + "run.sql"));
@@ -837,6 +847,8 @@ TEST(ProgramWithoutDisplay, APasswordIsNeverPrinted) {
     const std::string page = FileBytes(dir + "page.txt");
     EXPECT_NE(page.find("User ID=zt\r\nPassword=****\r\n\r\nへの接続に失敗しました。"), std::string::npos) << cp932::ToUtf8(page);
     EXPECT_NE(page.find("#Desc \"x;PWD=****\""), std::string::npos) << cp932::ToUtf8(page);
+    EXPECT_NE(said.find("接続情報が登録されていません。[ あPWD=**** ]"), std::string::npos) << run.Errors;
+    EXPECT_NE(page.find("C = Password=****\r\n"), std::string::npos) << cp932::ToUtf8(page);
     for (const char* secret : {"S3cret", "sekret"}) {
         EXPECT_EQ(said.find(secret), std::string::npos) << run.Errors;
         EXPECT_EQ(page.find(secret), std::string::npos) << cp932::ToUtf8(page);
@@ -1075,6 +1087,117 @@ TEST(ProgramE2E, DamageFoundWhenTheHistoryIsSavedIsToldOnce) {
     EXPECT_EQ(Occurrences(said, "元のファイルの写しを「" + store + ".bad」に残しました。"), 1) << cp932::ToUtf8(said);
     EXPECT_EQ(FileBytes(store + ".bad"), damaged);
     EXPECT_EQ(Occurrences(FileBytes(store), dir + "run.sql"), 1);
+}
+
+namespace {
+
+// A history of 30 entries of one day, newest first, as the program writes it.
+std::string ThirtyEntries() {
+    auto rec = [](int level, const std::string& caption, const std::string& list) {
+        return std::string(static_cast<size_t>(level), '\xA0') + caption + "\x07StringList=" + list + "\x06\r\n";
+    };
+    std::string text = rec(0, "お気に入り", "＄＄お気に入りフォルダROOT") + rec(0, "履歴", "＄＄履歴フォルダROOT") +
+                       rec(1, "2026/12/01", "");
+    for (int i = 29; i >= 0; --i) {
+        char t[16];
+        std::snprintf(t, sizeof t, "10:%02d:00", i);
+        text += rec(2, t, "SELECT base_" + std::to_string(i) + ";");
+    }
+    return text;
+}
+
+}  // namespace
+
+// Another process empties the history, or leaves only its first half cut
+// inside an entry, while a copy runs: at its close that copy loses none of
+// the entries it read and saves no cut entry as if whole; the damaged file is
+// kept beside it and told once.
+TEST(ProgramE2E, AHistoryEmptiedOrCutWhileACopyRunsLosesNoEntry) {
+    const std::string full = ThirtyEntries();
+    struct Case {
+        const char* Name;
+        std::string Damaged;
+    };
+    const std::vector<Case> cases = {
+        {"emptied", ""},
+        {"cut", full.substr(0, full.find("SELECT base_12;") + 14)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string dir = HoldingFolder(std::string("e2e-history-") + c.Name);
+        ASSERT_FALSE(dir.empty());
+        const std::string marks = dir + "marks/";
+        ASSERT_TRUE(fs932::ForceDirectories(marks));
+        const std::string store = dir + "Zintavor.History";
+        ASSERT_TRUE(fs932::WriteFileAtomic(store, full));
+        ASSERT_TRUE(fs932::WriteFileAtomic(dir + "run.sql", "#Print hi;\r\n#Exit;\r\n"));
+
+        auto other = std::make_unique<fs932::TFileLock>();
+        other->Lock(store);
+        TCopy copy(dir, marks, ScriptArg(dir + "run.sql"));
+        ASSERT_TRUE(copy.WaitForMark(copy.Mark("Zintavor.History", "waiting"))) << copy.Errors();
+        // written in place, as a copy stopped half way or a sync tool leaves it
+        {
+            const int fd = open(fs932::ToNative(store).c_str(), O_WRONLY | O_TRUNC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(write(fd, c.Damaged.data(), c.Damaged.size()), static_cast<ssize_t>(c.Damaged.size()));
+            close(fd);
+        }
+        other.reset();
+        EXPECT_EQ(copy.Finish(), 0);
+
+        const std::string said = cp932::FromUtf8(copy.Errors());
+        EXPECT_EQ(Occurrences(said, "履歴ファイル「" + store + "」を読み込めません。"), 1) << cp932::ToUtf8(said);
+        EXPECT_EQ(Occurrences(said, "元のファイルの写しを「" + store + ".bad」に残しました。"), 1) << cp932::ToUtf8(said);
+        EXPECT_EQ(FileBytes(store + ".bad"), c.Damaged);
+        const std::string history = FileBytes(store);
+        for (int i = 0; i < 30; ++i) {
+            const std::string entry = "\x07StringList=SELECT base_" + std::to_string(i) + ";\x06";
+            EXPECT_EQ(Occurrences(history, entry), 1) << i << "\n" << cp932::ToUtf8(history);
+        }
+        EXPECT_EQ(Occurrences(history, "SELECT base_"), 30);
+        EXPECT_EQ(Occurrences(history, dir + "run.sql"), 1);
+    }
+}
+
+// Another process puts a link to an ordinary file (readable by all) in the
+// history's place while a copy runs: at its close the copy replaces the link
+// itself with the history, the user's alone, and the file the link named
+// keeps its bytes and its mode.
+TEST(ProgramE2E, ALinkInPlaceOfTheHistoryIsReplacedNeverWrittenThrough) {
+    const std::string dir = HoldingFolder("e2e-history-link");
+    ASSERT_FALSE(dir.empty());
+    const std::string marks = dir + "marks/";
+    ASSERT_TRUE(fs932::ForceDirectories(marks));
+    const std::string store = dir + "Zintavor.History";
+    const std::string notes = dir + "notes.txt";
+    const std::string noteBytes = "ordinary text, not a history\r\n";
+    ASSERT_TRUE(fs932::WriteFileAtomic(store, ThirtyEntries()));
+    ASSERT_TRUE(fs932::WriteFileAtomic(notes, noteBytes));
+    ASSERT_EQ(chmod(fs932::ToNative(notes).c_str(), 0644), 0);
+    ASSERT_TRUE(fs932::WriteFileAtomic(dir + "run.sql", "#Print hi;\r\n#Exit;\r\n"));
+
+    auto other = std::make_unique<fs932::TFileLock>();
+    other->Lock(store);
+    TCopy copy(dir, marks, ScriptArg(dir + "run.sql"));
+    ASSERT_TRUE(copy.WaitForMark(copy.Mark("Zintavor.History", "waiting"))) << copy.Errors();
+    ASSERT_TRUE(fs932::DeleteFile(store));
+    ASSERT_EQ(symlink("notes.txt", fs932::ToNative(store).c_str()), 0);
+    other.reset();
+    EXPECT_EQ(copy.Finish(), 0);
+
+    EXPECT_EQ(FileBytes(notes), noteBytes);
+    struct stat st;
+    ASSERT_EQ(lstat(fs932::ToNative(notes).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    ASSERT_EQ(lstat(fs932::ToNative(store).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link stays";
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const std::string history = FileBytes(store);
+    EXPECT_EQ(Occurrences(history, "SELECT base_"), 30) << cp932::ToUtf8(history);
+    EXPECT_EQ(Occurrences(history, dir + "run.sql"), 1);
+    // what the link named was kept aside as a copy, never written into
+    EXPECT_EQ(FileBytes(store + ".bad"), noteBytes);
 }
 
 // A connect by name saves the current connection: it waits while another copy
