@@ -564,6 +564,27 @@ bool TForm_Grid::WriteEdits() {
     return true;
 }
 
+void TForm_Grid::ConnectionChanged() {
+    // said at once, without a flash (every grid hears of it): the rows and any record being edited are gone
+    if (DataSetOpen() || FModel->rowCount() + FModel->columnCount() == 0) return;
+    DropCellEditor();
+    DropClosedRows();
+    if (FLastRefusal != kDisconnected) {
+        ShowError(kDisconnected);
+        FLastRefusal = kDisconnected;
+    }
+    UpdateColor();
+}
+
+bool TForm_Grid::RefuseClosed() {
+    if (DataSetOpen()) return false;
+    DropCellEditor();
+    DropClosedRows();
+    ShowRefusal(kDisconnected);
+    UpdateColor();
+    return true;
+}
+
 void TForm_Grid::TransactionEnded(bool Committed) {
     if (Committed) {
         FPostedEdits = false;
@@ -600,7 +621,7 @@ void TForm_Grid::TransactionEnded(bool Committed) {
 }
 
 void TForm_Grid::Action_FirstExecute() {
-    if (!DataSetOpen() || !TakeCellEditor()) return;
+    if (RefuseClosed() || !TakeCellEditor()) return;
     const bool inserting = FDataSet->State() == dsInsert;
     try {
         if (!DataSetEmpty()) FDataSet->First();
@@ -611,7 +632,7 @@ void TForm_Grid::Action_FirstExecute() {
 }
 
 void TForm_Grid::Action_LastExecute() {
-    if (!DataSetOpen() || !TakeCellEditor()) return;
+    if (RefuseClosed() || !TakeCellEditor()) return;
     const bool inserting = FDataSet->State() == dsInsert;
     try {
         if (!DataSetEmpty()) FDataSet->Last();
@@ -622,7 +643,7 @@ void TForm_Grid::Action_LastExecute() {
 }
 
 void TForm_Grid::Action_AddExecute() {
-    if (!DataSetOpen()) return;
+    if (RefuseClosed()) return;
     if (!FDataSet->CanModify()) {
         DropCellEditor();
         ShowRefusal(FDataSet->ReadOnlyMessage());
@@ -640,7 +661,7 @@ void TForm_Grid::Action_AddExecute() {
 }
 
 void TForm_Grid::Action_DeleteExecute() {
-    if (!DataSetOpen()) return;
+    if (RefuseClosed()) return;
     DropCellEditor();   // the record goes, and what was typed into it
     if (!DataSetEmpty() && FDataSet->State() != dsInsert && !FDataSet->CanModify()) {
         ShowRefusal(FDataSet->ReadOnlyMessage());
@@ -660,7 +681,7 @@ void TForm_Grid::Action_DeleteExecute() {
 }
 
 void TForm_Grid::Action_PostExecute() {
-    if (!DataSetOpen() || !TakeCellEditor()) return;
+    if (RefuseClosed() || !TakeCellEditor()) return;
     const bool inserting = FDataSet->State() == dsInsert;
     if (FDataSet->Modified()) {
         try {
@@ -674,7 +695,7 @@ void TForm_Grid::Action_PostExecute() {
 }
 
 void TForm_Grid::Action_CancelExecute() {
-    if (!DataSetOpen()) return;
+    if (RefuseClosed()) return;
     DropCellEditor();
     const bool inserting = FDataSet->State() == dsInsert;
     FDataSet->Cancel();

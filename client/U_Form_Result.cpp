@@ -351,11 +351,13 @@ void TForm_Result::EditorKeyDown(TKZNEditor* Source, uint16_t& Key, TShiftState 
     TFrameSQLClient* frame = Frame();
     if (!frame) return;
     std::string line;
-    const TStringList lines(Source->Lines().GetText());
-    if (!CommandLineAtCaret(lines, Source->LineOfRow(Source->Row()), frame->CommandPrefix,
-                            frame->ImportScriptFileNamePrefix, line))
-        return;
+    TStringList lines(Source->Lines().GetText());
+    // only what the user typed on the line runs, never what the output wrote there
+    const int row = Source->LineOfRow(Source->Row());
+    if (FEditorConsole && row >= 0 && row < lines.Count()) lines.Items[static_cast<size_t>(row)] = FEditorConsole->TypedText(lines, row);
+    if (!CommandLineAtCaret(lines, row, frame->CommandPrefix, frame->ImportScriptFileNamePrefix, line)) return;
     Key = 0;
+    if (FEditorConsole) FEditorConsole->EndTypedLine();
     QPointer<TForm_Result> self = this;
     app::Guard([&] { frame->ExecuteScript(TStringList(line)); });
     if (self) self->Editor->setFocus();
@@ -364,6 +366,8 @@ void TForm_Result::EditorKeyDown(TKZNEditor* Source, uint16_t& Key, TShiftState 
 TFrameSQLClient* TForm_Result::Frame() const { return dynamic_cast<TFrameSQLClient*>(Owner()); }
 
 void TForm_Result::FocusEditor() { Editor->setFocus(); }
+
+bool TForm_Result::MayClose() { return Panel_PageBase->WriteEdits(); }
 
 void TForm_Result::SetOutputMode(TResultOutputMode Mode) {
     const bool changed = Mode != FOutputMode;

@@ -72,6 +72,8 @@ public:
 
     void EnableControls(bool) override {}
     void FocusEditor() override;
+    // The page may go once each of its grids has written what was typed into it.
+    bool MayClose() override;
 
     void SetOutputMode(TResultOutputMode Mode);
     TResultOutputMode OutputMode() const { return FOutputMode; }

@@ -183,9 +183,19 @@ void TFrameSQLClient::BuildMenusAndBars() {
     on(Action_DelActiveScriptSheet, [this] { ScriptSheetManager->DeleteActiveSheet(); });
     on(Action_DelInActiveScriptSheet, [this] { ScriptSheetManager->DeleteInActiveSheets(); });
     on(Action_ClearActiveScriptSheet, [this] { ScriptSheetManager->ClearActiveSheet(); });
-    on(Action_AddResultSeet, [this] { ResultSeetManager->NewSheet(); });
-    on(Action_DelActiveResultSeet, [this] { ResultSeetManager->DeleteActiveSheet(); });
-    on(Action_DelInActiveResultSeet, [this] { ResultSeetManager->DeleteInActiveSheets(); });
+    // A page kept because its grid could not write its record is in front,
+    // the grid saying why: the menu items add nothing to that.
+    auto quietly = [](auto f) {
+        return [f] {
+            try {
+                f();
+            } catch (const EResultSeetManager&) {
+            }
+        };
+    };
+    on(Action_AddResultSeet, quietly([this] { ResultSeetManager->NewSheet(); }));
+    on(Action_DelActiveResultSeet, [this] { ResultSeetManager->DeleteActiveSheetQuietly(); });
+    on(Action_DelInActiveResultSeet, quietly([this] { ResultSeetManager->DeleteInActiveSheets(); }));
     on(Action_ClearActiveResultSheet, [this] { ResultSeetManager->ClearActiveSheet(); });
     on(Action_EnvEdit, [this] {
         mc::PostFromClient<mc::WM_MC_ENVEDIT>(MessageWindowHandle, this);
@@ -263,8 +273,9 @@ std::vector<std::pair<QAction*, TShortcutKeyIndex>> TFrameSQLClient::ShortCutAct
 }
 
 void TFrameSQLClient::ApplyShortCuts(const TReadableEnvData& Env) {
+    const std::array<std::string, sk_Count> inUse = ShortcutKeysInUse(Env);
     for (auto [action, index] : ShortCutActions())
-        action->setShortcut(shortcut::ToKeySequence(shortcut::TextToShortCut(Env.ShortcutKeys[index])));
+        action->setShortcut(shortcut::ToKeySequence(shortcut::TextToShortCut(inUse[index])));
 }
 
 void TFrameSQLClient::ReadShortCuts(TReadableEnvData& Env) const {
@@ -321,6 +332,31 @@ void TFrameSQLClient::EndRuns() {
     TPageFormManager& pages = ScriptSheetManager->PageManager();
     for (int i = 0; i < pages.GetCount(); ++i) static_cast<TForm_Script*>(pages.GetForm(i))->EndRun();
 }
+
+bool TFrameSQLClient::WriteGridEdits() {
+    if (!ResultSeetManager) return true;
+    std::vector<QPointer<TForm_Result>> pages;
+    for (int i = 0; i < ResultSeetManager->GetCount(); ++i) pages.emplace_back(ResultSeetManager->GetForm(i));
+    // every grid writes what it can; the page of the first that cannot is shown
+    QPointer<TForm_Result> failed;
+    for (const QPointer<TForm_Result>& page : pages) {
+        bool written = true;
+        if (page && !page->IsClosing()) {
+            written = false;
+            app::Guard([&] { written = page->Panel_PageBase->WriteEdits(); });
+        }
+        if (!written && !failed) failed = page;
+    }
+    if (!failed) return true;
+    ResultSeetManager->SetActiveForm(failed);
+    if (failed->window() != window()) {
+        failed->window()->raise();
+        failed->window()->activateWindow();
+    }
+    return false;
+}
+
+bool TFrameSQLClient::ConnectionGoing() { return WriteGridEdits(); }
 
 IResultConsole& TFrameSQLClient::GetResultConsole() {
     TResultConsole* c = ActiveResultConsole();
@@ -546,6 +582,16 @@ bool TFrameSQLClient::IsConnected() {
 
 void TFrameSQLClient::RefreshConnectState() {
     if (DescTreeManager) DescTreeManager->SetConnected(IsConnected());
+    if (ResultSeetManager) {
+        // a grid whose rows went with the connection shows none, and no edit
+        std::vector<QPointer<TForm_Grid>> grids;
+        for (int i = 0; i < ResultSeetManager->GetCount(); ++i) {
+            TResultGridPages* pages = ResultSeetManager->GetForm(i)->Panel_PageBase;
+            for (int j = 0; j < pages->Count(); ++j) grids.emplace_back(pages->Grid(j));
+        }
+        for (const QPointer<TForm_Grid>& grid : grids)
+            if (grid) app::Guard([&] { grid->ConnectionChanged(); });
+    }
     update();
 }
 
@@ -614,6 +660,13 @@ void TFrameSQLClient::SetEscapeReplaceOptions(const TEscapeReplaceOptions& Optio
 }
 
 void TFrameSQLClient::closeEvent(QCloseEvent* event) {
+    // what was typed into a grid is written first; a grid that cannot write it keeps the window open
+    bool written = true;
+    if (!reentry::Terminating()) app::Guard([&] { written = WriteGridEdits(); });
+    if (!written) {
+        event->ignore();
+        return;
+    }
     // The shell decides: it ends the program or releases this window.
     if (MessageWindowHandle && winmsg::IsWindow(MessageWindowHandle)) {
         event->ignore();

@@ -77,6 +77,9 @@ public:
     void ResultPageClosing(const TForm_Result* Page);
     // The window goes: every run of its pages ends before its next item, and a pause ends now.
     void EndRuns();
+    // Every grid of every result page writes what was typed into it. False
+    // when one could not (it says why under it): its page and grid are shown.
+    bool WriteGridEdits();
 
     // The new height of the script area after a double click on the script
     // tabs (OnScriptTabs) or on the result tabs, from the client area's height
@@ -97,9 +100,12 @@ public:
     int GetScreenCursor() const override { return FScreenCursor; }
     void SetScreenCursor(int Cursor) override;
     bool GetIsAutoCommit() const override { return IsAutoCommit; }
+    // Also tells every grid (TForm_Grid::ConnectionChanged).
     void RefreshConnectState() override;
     void UpdateCaption() override;
     void LoadConnectionObjectTrees() override;
+    // The grids write their records first (WriteGridEdits).
+    bool ConnectionGoing() override;
     // Every grid of every result page hears of it (TForm_Grid::TransactionEnded).
     void TransactionEnded(bool Committed) override;
     void SetActiveScriptFolder(const std::string& Folder) override;
