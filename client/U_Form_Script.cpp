@@ -41,21 +41,6 @@ void SetShortCut(QAction* a, const std::string& text) { a->setShortcut(shortcut:
 
 }  // namespace
 
-std::array<std::string, sk_Count> ShortcutKeysInUse(const TReadableEnvData& Env) {
-    std::array<std::string, sk_Count> keys = Env.ShortcutKeys;
-    std::vector<shortcut::TShortCut> held;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (i == sk_ShowExecSQLToggle) continue;   // the key of no action (its settings row sets OutputSQLToggle)
-        const shortcut::TShortCut key = shortcut::TextToShortCut(keys[i]);
-        if (key.IsEmpty()) continue;
-        if (std::find(held.begin(), held.end(), key) != held.end())
-            keys[i].clear();
-        else
-            held.push_back(key);
-    }
-    return keys;
-}
-
 TForm_Script::TForm_Script(QObject* AOwner, TPageFormManager* Manager) : TPageForm(AOwner, Manager) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -431,7 +416,7 @@ void TForm_Script::ApplyEnv(const TWritableEnvData& Env) {
         {Action_PrevHistoryRevival, sk_PrevHistorhyRevival},
         {Action_NextHistoryRevival, sk_NextHistorhyRevival},
     };
-    const std::array<std::string, sk_Count> inUse = ShortcutKeysInUse(Env);
+    const std::array<std::string, sk_Count> inUse = TFrameSQLClient::ShortcutKeysInUse(Env);
     for (auto [action, index] : keys) SetShortCut(action, inUse[index]);
     QFont f = ScriptEditor->font();
     f.setPointSize(std::max(1, static_cast<int>(Env.ScriptEditorFontSize)));

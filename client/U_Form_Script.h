@@ -3,7 +3,6 @@
 // Its script editor takes files dropped from the file manager (as import
 // lines, or their text) and history items (replacing or inserting).
 #pragma once
-#include <array>
 #include <memory>
 #include <string>
 
@@ -27,12 +26,6 @@
 
 class TFrameSQLClient;
 class TForm_Script;
-
-// The settings' shortcut texts as the actions take them. A key that the
-// texts give two actions (a file written by hand or by an older copy) would
-// run neither, the toolkit finding it ambiguous: it stays with the first of
-// them in TShortcutKeyIndex order, and the later ones get no key.
-std::array<std::string, sk_Count> ShortcutKeysInUse(const TReadableEnvData& Env);
 class TForm_Result;
 
 // The script editor's context menu: the page's selection actions, the

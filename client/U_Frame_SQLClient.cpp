@@ -1,5 +1,7 @@
 #include "U_Frame_SQLClient.h"
 
+#include <algorithm>
+
 #include <chrono>
 #include <cmath>
 
@@ -251,25 +253,53 @@ void TFrameSQLClient::BuildMenusAndBars() {
     PopupMenu_ScriptSheet->addActions({Action_NewScriptEditor, Action_CloneScriptEditor});
 }
 
+namespace {
+
+// The window's actions whose shortcuts come from the settings, with their keys.
+constexpr std::pair<QAction* TFrameSQLClient::*, TShortcutKeyIndex> kWindowShortCuts[] = {
+    {&TFrameSQLClient::Action_Connect, sk_Connect},
+    {&TFrameSQLClient::Action_ReConnect, sk_ReConnect},
+    {&TFrameSQLClient::Action_DisConnect, sk_DisConnect},
+    {&TFrameSQLClient::Action_AutoCommitToggle, sk_AutoCommitToggle},
+    {&TFrameSQLClient::Action_Commit, sk_Commit},
+    {&TFrameSQLClient::Action_RollBack, sk_RollBack},
+    {&TFrameSQLClient::Action_NewScriptEditor, sk_NewScriptEditor},
+    {&TFrameSQLClient::Action_CloneScriptEditor, sk_CloneScriptEditor},
+    {&TFrameSQLClient::Action_DelActiveScriptSheet, sk_DelActiveScriptSheet},
+    {&TFrameSQLClient::Action_AddResultSeet, sk_AddResultSeet},
+    {&TFrameSQLClient::Action_DelActiveResultSeet, sk_DelActiveResultSeet},
+    {&TFrameSQLClient::Action_DelInActiveResultSeet, sk_DelInActiveResultSeet},
+    {&TFrameSQLClient::Action_EnvEdit, sk_EnvEdit},
+    {&TFrameSQLClient::Action_EditorSearch, sk_EditorSearch},
+    {&TFrameSQLClient::Action_EditorSearchReverse, sk_EditorSearchReverse},
+    {&TFrameSQLClient::Action_EditorSearchShow, sk_EditorSearchShow},
+};
+
+}  // namespace
+
 std::vector<std::pair<QAction*, TShortcutKeyIndex>> TFrameSQLClient::ShortCutActions() const {
-    return {
-        {Action_Connect, sk_Connect},
-        {Action_ReConnect, sk_ReConnect},
-        {Action_DisConnect, sk_DisConnect},
-        {Action_AutoCommitToggle, sk_AutoCommitToggle},
-        {Action_Commit, sk_Commit},
-        {Action_RollBack, sk_RollBack},
-        {Action_NewScriptEditor, sk_NewScriptEditor},
-        {Action_CloneScriptEditor, sk_CloneScriptEditor},
-        {Action_DelActiveScriptSheet, sk_DelActiveScriptSheet},
-        {Action_AddResultSeet, sk_AddResultSeet},
-        {Action_DelActiveResultSeet, sk_DelActiveResultSeet},
-        {Action_DelInActiveResultSeet, sk_DelInActiveResultSeet},
-        {Action_EnvEdit, sk_EnvEdit},
-        {Action_EditorSearch, sk_EditorSearch},
-        {Action_EditorSearchReverse, sk_EditorSearchReverse},
-        {Action_EditorSearchShow, sk_EditorSearchShow},
-    };
+    std::vector<std::pair<QAction*, TShortcutKeyIndex>> actions;
+    for (const auto& [member, index] : kWindowShortCuts) actions.emplace_back(this->*member, index);
+    return actions;
+}
+
+std::array<std::string, sk_Count> TFrameSQLClient::ShortcutKeysInUse(const TReadableEnvData& Env) {
+    std::array<std::string, sk_Count> keys = Env.ShortcutKeys;
+    std::vector<size_t> order;
+    for (const auto& entry : kWindowShortCuts) order.push_back(entry.second);
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
+    std::vector<shortcut::TShortCut> held;
+    for (size_t i : order) {
+        if (i == sk_ShowExecSQLToggle) continue;   // the key of no action (its settings row sets OutputSQLToggle)
+        const shortcut::TShortCut key = shortcut::TextToShortCut(keys[i]);
+        if (key.IsEmpty()) continue;
+        if (std::find(held.begin(), held.end(), key) != held.end())
+            keys[i].clear();
+        else
+            held.push_back(key);
+    }
+    return keys;
 }
 
 void TFrameSQLClient::ApplyShortCuts(const TReadableEnvData& Env) {

@@ -4,6 +4,7 @@
 // window messages to the message centre's window.
 #pragma once
 #include <functional>
+#include <array>
 #include <memory>
 #include <string>
 #include <utility>
@@ -64,6 +65,12 @@ public:
     void ReadShortCuts(TReadableEnvData& Env) const;
     // The window's actions whose shortcuts come from the settings, with their keys.
     std::vector<std::pair<QAction*, TShortcutKeyIndex>> ShortCutActions() const;
+    // The settings' shortcut texts as the actions (the window's and its script
+    // pages') take them. A key that the texts give two actions (a file written
+    // by hand or by an older copy) would run neither, the toolkit finding it
+    // ambiguous: it stays with the first of them, the window's actions before
+    // the pages' and each in TShortcutKeyIndex order, and the later ones get none.
+    static std::array<std::string, sk_Count> ShortcutKeysInUse(const TReadableEnvData& Env);
 
     // The active pages; null while there is none.
     TForm_Script* ActiveScriptPage() const;

@@ -716,8 +716,10 @@ TEST_F(ClientWindowTest, TheConsoleCatchesUpWithItsLastRequest) {
     EXPECT_FALSE(console->ViewPending());
     EXPECT_TRUE(held->updatesEnabled());
     EXPECT_EQ(Result()->verticalScrollBar()->maximum(), Result()->RowCount());
-    EXPECT_EQ(Result()->Row(), Result()->Lines().Count() - 1);
-    EXPECT_EQ(Result()->TopRow(), Result()->Lines().Count() - Result()->VisibleRows());
+    // the caret waits on the empty line after the output, where the next line is typed
+    EXPECT_EQ(Result()->Row(), Result()->Lines().Count());
+    EXPECT_EQ(Result()->Col(), 0);
+    EXPECT_EQ(Result()->TopRow(), Result()->Lines().Count() + 1 - Result()->VisibleRows());
     // Emptied while held: the views start again from the top.
     for (int i = 0; i < 50; ++i) console->AddLine("again " + std::to_string(i));
     console->Clear();
@@ -726,7 +728,7 @@ TEST_F(ClientWindowTest, TheConsoleCatchesUpWithItsLastRequest) {
     console->ScrollToEnd();
     settle();
     EXPECT_EQ(Result()->Lines().GetText(), "last 0\r\nlast 1\r\nlast 2\r\n");
-    EXPECT_EQ(Result()->Row(), Result()->Lines().Count() - 1);
+    EXPECT_EQ(Result()->Row(), Result()->Lines().Count());
     EXPECT_EQ(Result()->TopRow(), 0);
     EXPECT_EQ(Result()->verticalScrollBar()->maximum(), Result()->RowCount());
 }

@@ -652,9 +652,9 @@ TEST_F(EnvEditorTest, AKeyTwoActionsWouldShareIsRefusedNamingBoth) {
 }
 
 // A settings file that gives one key to two actions (written by hand or by
-// an older copy) stays as it is, and the window's actions take the key in
-// the settings' order: the first keeps it and works, the later one gets
-// none, so the key is not dead for both.
+// an older copy) stays as it is, and the actions take the key in order (the
+// window's before the script page's, each in the settings' order): the first
+// keeps it and works, the later one gets none, so the key is not dead for both.
 TEST_F(EnvEditorTest, AFilesSharedKeyStaysWithTheFirstActionAndWorks) {
     ASSERT_TRUE(fs932::WriteFileAtomic(file, "[SHORTCUTKEYS]\r\nALLSQLExec=F9\r\nSelectedSQLExec=F9\r\n"
                                              "Commit=Ctrl+E\r\nEnvEdit=CTRL+E\r\n"));
@@ -666,8 +666,8 @@ TEST_F(EnvEditorTest, AFilesSharedKeyStaysWithTheFirstActionAndWorks) {
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(KeysOf(page->Action_ALLSQLExec), "F9");
     EXPECT_EQ(KeysOf(page->Action_SelectedSQLExec), "");
-    EXPECT_EQ(KeysOf(frame->Action_EnvEdit), "Ctrl+E");
-    EXPECT_EQ(KeysOf(frame->Action_Commit), "");
+    EXPECT_EQ(KeysOf(frame->Action_Commit), "Ctrl+E");
+    EXPECT_EQ(KeysOf(frame->Action_EnvEdit), "");
     // so does a script page made later, from the window's record
     frame->EnvData->Assign(start.GetEnvData());
     frame->Action_NewScriptEditor->trigger();
