@@ -1,5 +1,6 @@
 #include "U_Form_Result.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <QActionGroup>
@@ -201,8 +202,27 @@ void TForm_Result::showEvent(QShowEvent* E) {
     });
 }
 
+int TForm_Result::WrappedExtra(int Width) const {
+    int extra = 0;
+    for (const QWidget* w : {static_cast<const QWidget*>(ToolBar1), static_cast<const QWidget*>(Panel_ToolBase)})
+        if (w && w->isVisibleTo(this) && w->hasHeightForWidth())
+            extra += std::max(0, w->heightForWidth(Width) - w->minimumSizeHint().height());
+    return extra;
+}
+
+QSize TForm_Result::minimumSizeHint() const {
+    QSize s = TPageForm::minimumSizeHint();
+    s.rheight() += WrappedExtra(width());
+    return s;
+}
+
 void TForm_Result::resizeEvent(QResizeEvent* E) {
     TPageForm::resizeEvent(E);
+    // the bars wrap onto more or fewer rows: the page's least height follows
+    if (const int extra = WrappedExtra(width()); extra != FWrappedExtra) {
+        FWrappedExtra = extra;
+        updateGeometry();
+    }
     // the layout has sized the splitter by now
     app::Guard([this] { FitPageArea(FEvenSplitDue); });
 }

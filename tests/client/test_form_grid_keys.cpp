@@ -977,10 +977,11 @@ TEST_P(GridKeysTest, EveryWayAResultPageGoesWritesItsGridsRecordFirstOrKeepsTheP
             Settle();
             if (good) {
                 EXPECT_EQ(Value("SELECT 商品名 FROM " + Goods + " WHERE 商品番号 = 102"), "鮭むすび");
-                if (std::string(c.Name) == "window closed")
+                if (std::string(c.Name) == "window closed") {
                     EXPECT_EQ(closeAsked, 1);
-                else
+                } else {
                     EXPECT_TRUE(!page || page->IsClosing());
+                }
                 continue;
             }
             EXPECT_EQ(Table(), before);
@@ -992,18 +993,20 @@ TEST_P(GridKeysTest, EveryWayAResultPageGoesWritesItsGridsRecordFirstOrKeepsTheP
             EXPECT_EQ(grid->DataSet()->State(), dsEdit);
             ASSERT_FALSE(ErrorLines(*grid).empty());
             EXPECT_EQ(ErrorLines(*grid)[0], "行を更新できませんでした。");
-            if (c.Command)
+            if (c.Command) {
                 EXPECT_TRUE(ConsoleHas(page, "結果シート「#0」のグリッドの編集を書き込めないため、このシートは削除されませんでした。"));
+            }
             // mended, the page goes the same way
             ClickCell(*grid, 3, 0);
             TypeIntoGrid(*grid, "104");
             c.Go(*frame, page);
             Settle();
             EXPECT_EQ(Value("SELECT 商品名 FROM " + Goods + " WHERE 商品番号 = 104"), "重複");
-            if (std::string(c.Name) == "window closed")
+            if (std::string(c.Name) == "window closed") {
                 EXPECT_EQ(closeAsked, 1);
-            else
+            } else {
                 EXPECT_TRUE(!page || page->IsClosing());
+            }
         }
     }
 }
