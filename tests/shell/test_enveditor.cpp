@@ -646,7 +646,9 @@ TEST_F(EnvEditorTest, AKeyTwoActionsWouldShareIsRefusedNamingBoth) {
             EXPECT_TRUE(messages.empty());
             EXPECT_EQ(dlg->result(), QDialog::Accepted);
             Reset();
-            if (fs932::FileExists(file)) ASSERT_TRUE(fs932::DeleteFile(file));
+            if (fs932::FileExists(file)) {
+                ASSERT_TRUE(fs932::DeleteFile(file));
+            }
         }
     }
 }
