@@ -1,16 +1,70 @@
 #include "U_EditorResultConsole.h"
 
 #include <algorithm>
+#include <climits>
+
+#include "EditorScreenStrings.h"
+#include "StringList.h"
 
 TEditorResultConsole::TEditorResultConsole(TKZNEditor& AEditor) : Editor(AEditor) {
     FTimer.setSingleShot(true);
     QObject::connect(&FTimer, &QTimer::timeout, &Editor, [this] { ApplyView(); });
 }
 
+void TEditorResultConsole::EndOpenLine() {
+    TEditorScreenStrings& rows = Editor.Lines().Store();
+    const int n = rows.GetCount();
+    if (n > 0 && rows.RowAttribute(n - 1) == raEndOfText && !(n == 1 && rows.Str(0).empty())) Editor.Lines().Add("");
+}
+
+void TEditorResultConsole::Written(std::string_view Text) {
+    FOutputEnd = Editor.Lines().Count();
+    const std::string_view last = Text.substr(0, Text.size() >= 2 ? Text.size() - 2 : 0);
+    const size_t cut = last.rfind("\r\n");
+    FLastOutput.assign(cut == std::string_view::npos ? last : last.substr(cut + 2));
+}
+
+void TEditorResultConsole::AddLine(const std::string& S) {
+    Changing();
+    EndOpenLine();
+    std::string line;
+    line.reserve(S.size() + 2);
+    line.append(S).append("\r\n");
+    Editor.Lines().AddLines(line);
+    Written(line);
+}
+
 void TEditorResultConsole::AddText(const std::string& Text) {
     if (Text.empty()) return;
     Changing();
+    EndOpenLine();
     Editor.Lines().AddLines(Text);
+    if (Text.size() >= 2 && Text.compare(Text.size() - 2, 2, "\r\n") == 0) {
+        Written(Text);
+        return;
+    }
+    EndOpenLine();
+    Written(Text + "\r\n");
+}
+
+void TEditorResultConsole::EndTypedLine() {
+    Changing();
+    EndOpenLine();
+    Editor.SetCaretByOffset(std::max(0, Editor.Lines().Store().GetCount() - 1), INT_MAX);
+}
+
+std::string TEditorResultConsole::TypedText(const TStringList& Lines, int Row) const {
+    if (Row < 0 || Row >= Lines.Count()) return std::string();
+    const std::string& line = Lines[Row];
+    // what the output wrote is known only while its last line is where it was written
+    if (FOutputEnd <= 0 || FOutputEnd > Lines.Count() || Row >= FOutputEnd) return line;
+    const std::string& last = Lines[FOutputEnd - 1];
+    const size_t n = FLastOutput.size();
+    auto startsWith = [&](const std::string& s) { return s.size() >= n && s.compare(0, n, FLastOutput) == 0; };
+    auto endsWith = [&](const std::string& s) { return s.size() >= n && s.compare(s.size() - n, n, FLastOutput) == 0; };
+    if (!startsWith(last) && !endsWith(last)) return line;
+    if (Row < FOutputEnd - 1 || line.size() == n) return std::string();
+    return endsWith(line) ? line.substr(0, line.size() - n) : line.substr(n);
 }
 
 bool TEditorResultConsole::Due() const {
@@ -62,7 +116,8 @@ void TEditorResultConsole::ApplyView() {
     FPending = 0;
     FLastApplied = Clock.Now();
     Hold(false);
-    if (what & kCaretToEnd) Editor.SetRow(Editor.Lines().Count() - 1);
+    // after the text's last character: on the empty line after output
+    if (what & kCaretToEnd) Editor.SetCaretByOffset(std::max(0, Editor.Lines().Store().GetCount() - 1), INT_MAX);
     if (what & kCol) Editor.SetCol(FCol);
     if (what & kCaretIntoView) Editor.ScrollCaretIntoView();
     if (what & kToEnd) Editor.ScrollToEnd();

@@ -8,6 +8,8 @@
 #pragma once
 #include <chrono>
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include <QTimer>
 
@@ -19,17 +21,28 @@ class TEditorResultConsole : public TResultConsole {
 public:
     explicit TEditorResultConsole(TKZNEditor& Editor);
 
-    void AddLine(const std::string& S) override {
-        Changing();
-        Editor.Lines().Add(S);
-    }
+    // Output starts on a line of its own (a line the user was typing is
+    // ended first) and ends its last line, so that what is typed next goes
+    // on a line of its own.
+    void AddLine(const std::string& S) override;
     // The whole block goes in as one item.
     void AddText(const std::string& Text) override;
     void Clear() override {
         Changing();
         Editor.Lines().Clear();
+        FOutputEnd = 0;
+        FLastOutput.clear();
         if (OnClear) OnClear();
     }
+    // The text of logical line Row as the user typed it: without the output's
+    // last line when Row holds it and the user typed before or after it on
+    // that line; empty for any other line output wrote that still reads as
+    // written. Lines after the output, and any when the text was changed
+    // around the output, are the user's as they stand.
+    std::string TypedText(const TStringList& Lines, int Row) const;
+    // A line typed and run with Enter: the text gets its line end and the
+    // caret goes after it, so the next line typed is a line of its own.
+    void EndTypedLine();
     TStringList GetLines() const override { return TStringList(Editor.Lines().GetText()); }
     int LineCount() const override { return Editor.Lines().Count(); }
     void DeleteLine(int Index) override {
@@ -67,7 +80,13 @@ private:
     bool Due() const;
     void Schedule();
     void Hold(bool On);
+    // The text ends with a line break, unless it is empty.
+    void EndOpenLine();
+    // Output of Text (which ends with a line break) was written.
+    void Written(std::string_view Text);
 
+    int FOutputEnd = 0;         // the logical line count after the last output
+    std::string FLastOutput;    // the last line the output wrote
     unsigned FPending = 0;
     bool FHeld = false;
     int FCol = 0;

@@ -567,6 +567,27 @@ bool TForm_Grid::WriteEdits() {
     return true;
 }
 
+void TForm_Grid::ConnectionChanged() {
+    // said at once, without a flash (every grid hears of it): the rows and any record being edited are gone
+    if (DataSetOpen() || FModel->rowCount() + FModel->columnCount() == 0) return;
+    DropCellEditor();
+    DropClosedRows();
+    if (FLastRefusal != kDisconnected) {
+        ShowError(kDisconnected);
+        FLastRefusal = kDisconnected;
+    }
+    UpdateColor();
+}
+
+bool TForm_Grid::RefuseClosed() {
+    if (DataSetOpen()) return false;
+    DropCellEditor();
+    DropClosedRows();
+    ShowRefusal(kDisconnected);
+    UpdateColor();
+    return true;
+}
+
 void TForm_Grid::RowsEnded(TRowsEnd Why) {
     if (!FDataSet) return;
     if (Why == TRowsEnd::Reconnected) {
@@ -610,7 +631,7 @@ void TForm_Grid::RowsEnded(TRowsEnd Why) {
 }
 
 void TForm_Grid::Action_FirstExecute() {
-    if (!DataSetOpen() || !TakeCellEditor()) return;
+    if (RefuseClosed() || !TakeCellEditor()) return;
     const bool inserting = FDataSet->State() == dsInsert;
     try {
         if (!DataSetEmpty()) FDataSet->First();
@@ -621,7 +642,7 @@ void TForm_Grid::Action_FirstExecute() {
 }
 
 void TForm_Grid::Action_LastExecute() {
-    if (!DataSetOpen() || !TakeCellEditor()) return;
+    if (RefuseClosed() || !TakeCellEditor()) return;
     const bool inserting = FDataSet->State() == dsInsert;
     try {
         if (!DataSetEmpty()) FDataSet->Last();
@@ -632,7 +653,7 @@ void TForm_Grid::Action_LastExecute() {
 }
 
 void TForm_Grid::Action_AddExecute() {
-    if (!DataSetOpen()) return;
+    if (RefuseClosed()) return;
     if (!FDataSet->CanModify()) {
         DropCellEditor();
         ShowRefusal(FDataSet->ReadOnlyMessage());
@@ -650,7 +671,7 @@ void TForm_Grid::Action_AddExecute() {
 }
 
 void TForm_Grid::Action_DeleteExecute() {
-    if (!DataSetOpen()) return;
+    if (RefuseClosed()) return;
     DropCellEditor();   // the record goes, and what was typed into it
     if (!DataSetEmpty() && FDataSet->State() != dsInsert && !FDataSet->CanModify()) {
         ShowRefusal(FDataSet->ReadOnlyMessage());
@@ -670,7 +691,7 @@ void TForm_Grid::Action_DeleteExecute() {
 }
 
 void TForm_Grid::Action_PostExecute() {
-    if (!DataSetOpen() || !TakeCellEditor()) return;
+    if (RefuseClosed() || !TakeCellEditor()) return;
     const bool inserting = FDataSet->State() == dsInsert;
     if (FDataSet->Modified()) {
         try {
@@ -684,7 +705,7 @@ void TForm_Grid::Action_PostExecute() {
 }
 
 void TForm_Grid::Action_CancelExecute() {
-    if (!DataSetOpen()) return;
+    if (RefuseClosed()) return;
     DropCellEditor();
     const bool inserting = FDataSet->State() == dsInsert;
     FDataSet->Cancel();

@@ -79,6 +79,10 @@ public:
     // that could not be read again).
     bool RowsStale() const { return FRowsStale; }
 
+    // The connection may have closed or changed: a grid whose dataset it
+    // closed drops its cell editor and rows (it shows no edit any more).
+    void ConnectionChanged();
+
     // Before the window goes: the text being typed into a cell and the
     // record's changes are written. False when they cannot be (the reason is
     // in the error editor); the record then stays in editing.
@@ -150,6 +154,9 @@ private:
     // anew) leaves nothing to show: the rows, captions and current cell go.
     void DropClosedRows();
     bool DataSetOpen() const { return FDataSet && FDataSet->Active(); }
+    // An action on a grid whose dataset is closed (its connection went) says
+    // why it does nothing; true then.
+    bool RefuseClosed();
     bool DataSetEmpty() const { return FDataSet->Bof() && FDataSet->Eof(); }
 
     std::unique_ptr<TDataSet> FDataSet;

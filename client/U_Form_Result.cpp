@@ -1,5 +1,6 @@
 #include "U_Form_Result.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <QActionGroup>
@@ -202,8 +203,27 @@ void TForm_Result::showEvent(QShowEvent* E) {
     });
 }
 
+int TForm_Result::WrappedExtra(int Width) const {
+    int extra = 0;
+    for (const QWidget* w : {static_cast<const QWidget*>(ToolBar1), static_cast<const QWidget*>(Panel_ToolBase)})
+        if (w && w->isVisibleTo(this) && w->hasHeightForWidth())
+            extra += std::max(0, w->heightForWidth(Width) - w->minimumSizeHint().height());
+    return extra;
+}
+
+QSize TForm_Result::minimumSizeHint() const {
+    QSize s = TPageForm::minimumSizeHint();
+    s.rheight() += WrappedExtra(width());
+    return s;
+}
+
 void TForm_Result::resizeEvent(QResizeEvent* E) {
     TPageForm::resizeEvent(E);
+    // the bars wrap onto more or fewer rows: the page's least height follows
+    if (const int extra = WrappedExtra(width()); extra != FWrappedExtra) {
+        FWrappedExtra = extra;
+        updateGeometry();
+    }
     // the layout has sized the splitter by now
     app::Guard([this] { FitPageArea(FEvenSplitDue); });
 }
@@ -352,11 +372,13 @@ void TForm_Result::EditorKeyDown(TKZNEditor* Source, uint16_t& Key, TShiftState 
     TFrameSQLClient* frame = Frame();
     if (!frame) return;
     std::string line;
-    const TStringList lines(Source->Lines().GetText());
-    if (!CommandLineAtCaret(lines, Source->LineOfRow(Source->Row()), frame->CommandPrefix,
-                            frame->ImportScriptFileNamePrefix, line))
-        return;
+    TStringList lines(Source->Lines().GetText());
+    // only what the user typed on the line runs, never what the output wrote there
+    const int row = Source->LineOfRow(Source->Row());
+    if (FEditorConsole && row >= 0 && row < lines.Count()) lines.Items[static_cast<size_t>(row)] = FEditorConsole->TypedText(lines, row);
+    if (!CommandLineAtCaret(lines, row, frame->CommandPrefix, frame->ImportScriptFileNamePrefix, line)) return;
     Key = 0;
+    if (FEditorConsole) FEditorConsole->EndTypedLine();
     QPointer<TForm_Result> self = this;
     app::Guard([&] { frame->ExecuteScript(TStringList(line)); });
     if (self) self->Editor->setFocus();
@@ -365,6 +387,8 @@ void TForm_Result::EditorKeyDown(TKZNEditor* Source, uint16_t& Key, TShiftState 
 TFrameSQLClient* TForm_Result::Frame() const { return dynamic_cast<TFrameSQLClient*>(Owner()); }
 
 void TForm_Result::FocusEditor() { Editor->setFocus(); }
+
+bool TForm_Result::MayClose() { return Panel_PageBase->WriteEdits(); }
 
 void TForm_Result::SetOutputMode(TResultOutputMode Mode) {
     const bool changed = Mode != FOutputMode;

@@ -72,6 +72,12 @@ public:
 
     void EnableControls(bool) override {}
     void FocusEditor() override;
+    // The page may go once each of its grids has written what was typed into it.
+    bool MayClose() override;
+    // The layout's least size, and the rows the tool bar and the tool panel
+    // wrap onto at the page's width besides (a layout counts a wrapping bar
+    // at its least height), so the page is never given less than it shows.
+    QSize minimumSizeHint() const override;
 
     void SetOutputMode(TResultOutputMode Mode);
     TResultOutputMode OutputMode() const { return FOutputMode; }
@@ -123,7 +129,7 @@ public:
     static constexpr int MinTextRows = 10;
     QSplitter* Splitter1;
     TResultGridPages* Panel_PageBase;
-    TKZNFlowToolBar* ToolBar1;
+    TKZNFlowToolBar* ToolBar1 = nullptr;
     QAction* Action_Mode_Text;
     QAction* Action_Mode_TextGrid;
     QAction* Action_Mode_Grid;
@@ -133,7 +139,7 @@ public:
     QAction* Action_SaveToExcel;
     // The tool area above the editors and the actions that show its bars;
     // each bar is built on first use.
-    TKZNEditorToolPanel* Panel_ToolBase;
+    TKZNEditorToolPanel* Panel_ToolBase = nullptr;
     TFrame_KZNEditorSearch* Frame_KZNEditorSearch1() { return Panel_ToolBase->Search(); }
     TFrame_KZNEditorLineBundle* Frame_KZNEditorLineBundle1() { return Panel_ToolBase->LineBundle(); }
     TFrame_KZNEditorEscapeReplace* Frame_KZNEditorEscapeReplace1() { return Panel_ToolBase->EscapeReplace(); }
@@ -151,6 +157,9 @@ private:
     void FitPageArea(bool Even);
     // The console's height (its title included) that shows Rows rows.
     int ConsoleHeightFor(int Rows) const;
+    // What the wrapping bars take beyond their least height at Width.
+    int WrappedExtra(int Width) const;
+    int FWrappedExtra = 0;        // at the last resize
     int FGridCount = 0;           // grid pages at the last arrangement
     bool FEvenSplitDue = false;   // a grid page opened while the page had no height yet
     // the grid pages were opened (a grid added, or a click on the folded tabs)

@@ -416,7 +416,8 @@ void TForm_Script::ApplyEnv(const TWritableEnvData& Env) {
         {Action_PrevHistoryRevival, sk_PrevHistorhyRevival},
         {Action_NextHistoryRevival, sk_NextHistorhyRevival},
     };
-    for (auto [action, index] : keys) SetShortCut(action, Env.ShortcutKeys[index]);
+    const std::array<std::string, sk_Count> inUse = TFrameSQLClient::ShortcutKeysInUse(Env);
+    for (auto [action, index] : keys) SetShortCut(action, inUse[index]);
     QFont f = ScriptEditor->font();
     f.setPointSize(std::max(1, static_cast<int>(Env.ScriptEditorFontSize)));
     ScriptEditor->setFont(f);

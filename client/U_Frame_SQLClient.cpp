@@ -1,5 +1,7 @@
 #include "U_Frame_SQLClient.h"
 
+#include <algorithm>
+
 #include <chrono>
 #include <cmath>
 
@@ -183,9 +185,19 @@ void TFrameSQLClient::BuildMenusAndBars() {
     on(Action_DelActiveScriptSheet, [this] { ScriptSheetManager->DeleteActiveSheet(); });
     on(Action_DelInActiveScriptSheet, [this] { ScriptSheetManager->DeleteInActiveSheets(); });
     on(Action_ClearActiveScriptSheet, [this] { ScriptSheetManager->ClearActiveSheet(); });
-    on(Action_AddResultSeet, [this] { ResultSeetManager->NewSheet(); });
-    on(Action_DelActiveResultSeet, [this] { ResultSeetManager->DeleteActiveSheet(); });
-    on(Action_DelInActiveResultSeet, [this] { ResultSeetManager->DeleteInActiveSheets(); });
+    // A page kept because its grid could not write its record is in front,
+    // the grid saying why: the menu items add nothing to that.
+    auto quietly = [](auto f) {
+        return [f] {
+            try {
+                f();
+            } catch (const EResultSeetManager&) {
+            }
+        };
+    };
+    on(Action_AddResultSeet, quietly([this] { ResultSeetManager->NewSheet(); }));
+    on(Action_DelActiveResultSeet, [this] { ResultSeetManager->DeleteActiveSheetQuietly(); });
+    on(Action_DelInActiveResultSeet, quietly([this] { ResultSeetManager->DeleteInActiveSheets(); }));
     on(Action_ClearActiveResultSheet, [this] { ResultSeetManager->ClearActiveSheet(); });
     on(Action_EnvEdit, [this] {
         mc::PostFromClient<mc::WM_MC_ENVEDIT>(MessageWindowHandle, this);
@@ -241,30 +253,59 @@ void TFrameSQLClient::BuildMenusAndBars() {
     PopupMenu_ScriptSheet->addActions({Action_NewScriptEditor, Action_CloneScriptEditor});
 }
 
+namespace {
+
+// The window's actions whose shortcuts come from the settings, with their keys.
+constexpr std::pair<QAction* TFrameSQLClient::*, TShortcutKeyIndex> kWindowShortCuts[] = {
+    {&TFrameSQLClient::Action_Connect, sk_Connect},
+    {&TFrameSQLClient::Action_ReConnect, sk_ReConnect},
+    {&TFrameSQLClient::Action_DisConnect, sk_DisConnect},
+    {&TFrameSQLClient::Action_AutoCommitToggle, sk_AutoCommitToggle},
+    {&TFrameSQLClient::Action_Commit, sk_Commit},
+    {&TFrameSQLClient::Action_RollBack, sk_RollBack},
+    {&TFrameSQLClient::Action_NewScriptEditor, sk_NewScriptEditor},
+    {&TFrameSQLClient::Action_CloneScriptEditor, sk_CloneScriptEditor},
+    {&TFrameSQLClient::Action_DelActiveScriptSheet, sk_DelActiveScriptSheet},
+    {&TFrameSQLClient::Action_AddResultSeet, sk_AddResultSeet},
+    {&TFrameSQLClient::Action_DelActiveResultSeet, sk_DelActiveResultSeet},
+    {&TFrameSQLClient::Action_DelInActiveResultSeet, sk_DelInActiveResultSeet},
+    {&TFrameSQLClient::Action_EnvEdit, sk_EnvEdit},
+    {&TFrameSQLClient::Action_EditorSearch, sk_EditorSearch},
+    {&TFrameSQLClient::Action_EditorSearchReverse, sk_EditorSearchReverse},
+    {&TFrameSQLClient::Action_EditorSearchShow, sk_EditorSearchShow},
+};
+
+}  // namespace
+
 std::vector<std::pair<QAction*, TShortcutKeyIndex>> TFrameSQLClient::ShortCutActions() const {
-    return {
-        {Action_Connect, sk_Connect},
-        {Action_ReConnect, sk_ReConnect},
-        {Action_DisConnect, sk_DisConnect},
-        {Action_AutoCommitToggle, sk_AutoCommitToggle},
-        {Action_Commit, sk_Commit},
-        {Action_RollBack, sk_RollBack},
-        {Action_NewScriptEditor, sk_NewScriptEditor},
-        {Action_CloneScriptEditor, sk_CloneScriptEditor},
-        {Action_DelActiveScriptSheet, sk_DelActiveScriptSheet},
-        {Action_AddResultSeet, sk_AddResultSeet},
-        {Action_DelActiveResultSeet, sk_DelActiveResultSeet},
-        {Action_DelInActiveResultSeet, sk_DelInActiveResultSeet},
-        {Action_EnvEdit, sk_EnvEdit},
-        {Action_EditorSearch, sk_EditorSearch},
-        {Action_EditorSearchReverse, sk_EditorSearchReverse},
-        {Action_EditorSearchShow, sk_EditorSearchShow},
-    };
+    std::vector<std::pair<QAction*, TShortcutKeyIndex>> actions;
+    for (const auto& [member, index] : kWindowShortCuts) actions.emplace_back(this->*member, index);
+    return actions;
+}
+
+std::array<std::string, sk_Count> TFrameSQLClient::ShortcutKeysInUse(const TReadableEnvData& Env) {
+    std::array<std::string, sk_Count> keys = Env.ShortcutKeys;
+    std::vector<size_t> order;
+    for (const auto& entry : kWindowShortCuts) order.push_back(entry.second);
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
+    std::vector<shortcut::TShortCut> held;
+    for (size_t i : order) {
+        if (i == sk_ShowExecSQLToggle) continue;   // the key of no action (its settings row sets OutputSQLToggle)
+        const shortcut::TShortCut key = shortcut::TextToShortCut(keys[i]);
+        if (key.IsEmpty()) continue;
+        if (std::find(held.begin(), held.end(), key) != held.end())
+            keys[i].clear();
+        else
+            held.push_back(key);
+    }
+    return keys;
 }
 
 void TFrameSQLClient::ApplyShortCuts(const TReadableEnvData& Env) {
+    const std::array<std::string, sk_Count> inUse = ShortcutKeysInUse(Env);
     for (auto [action, index] : ShortCutActions())
-        action->setShortcut(shortcut::ToKeySequence(shortcut::TextToShortCut(Env.ShortcutKeys[index])));
+        action->setShortcut(shortcut::ToKeySequence(shortcut::TextToShortCut(inUse[index])));
 }
 
 void TFrameSQLClient::ReadShortCuts(TReadableEnvData& Env) const {
@@ -321,6 +362,31 @@ void TFrameSQLClient::EndRuns() {
     TPageFormManager& pages = ScriptSheetManager->PageManager();
     for (int i = 0; i < pages.GetCount(); ++i) static_cast<TForm_Script*>(pages.GetForm(i))->EndRun();
 }
+
+bool TFrameSQLClient::WriteGridEdits() {
+    if (!ResultSeetManager) return true;
+    std::vector<QPointer<TForm_Result>> pages;
+    for (int i = 0; i < ResultSeetManager->GetCount(); ++i) pages.emplace_back(ResultSeetManager->GetForm(i));
+    // every grid writes what it can; the page of the first that cannot is shown
+    QPointer<TForm_Result> failed;
+    for (const QPointer<TForm_Result>& page : pages) {
+        bool written = true;
+        if (page && !page->IsClosing()) {
+            written = false;
+            app::Guard([&] { written = page->Panel_PageBase->WriteEdits(); });
+        }
+        if (!written && !failed) failed = page;
+    }
+    if (!failed) return true;
+    ResultSeetManager->SetActiveForm(failed);
+    if (failed->window() != window()) {
+        failed->window()->raise();
+        failed->window()->activateWindow();
+    }
+    return false;
+}
+
+bool TFrameSQLClient::ConnectionGoing() { return WriteGridEdits(); }
 
 IResultConsole& TFrameSQLClient::GetResultConsole() {
     TResultConsole* c = ActiveResultConsole();
@@ -548,6 +614,16 @@ void TFrameSQLClient::RefreshConnectState() {
     const bool connected = IsConnected();
     if (connected) FTransactionLost = false;
     if (DescTreeManager) DescTreeManager->SetConnected(connected);
+    if (ResultSeetManager) {
+        // a grid whose rows went with the connection shows none, and no edit
+        std::vector<QPointer<TForm_Grid>> grids;
+        for (int i = 0; i < ResultSeetManager->GetCount(); ++i) {
+            TResultGridPages* pages = ResultSeetManager->GetForm(i)->Panel_PageBase;
+            for (int j = 0; j < pages->Count(); ++j) grids.emplace_back(pages->Grid(j));
+        }
+        for (const QPointer<TForm_Grid>& grid : grids)
+            if (grid) app::Guard([&] { grid->ConnectionChanged(); });
+    }
     update();
 }
 
@@ -649,6 +725,13 @@ void TFrameSQLClient::SetEscapeReplaceOptions(const TEscapeReplaceOptions& Optio
 }
 
 void TFrameSQLClient::closeEvent(QCloseEvent* event) {
+    // what was typed into a grid is written first; a grid that cannot write it keeps the window open
+    bool written = true;
+    if (!reentry::Terminating()) app::Guard([&] { written = WriteGridEdits(); });
+    if (!written) {
+        event->ignore();
+        return;
+    }
     // The shell decides: it ends the program or releases this window.
     if (MessageWindowHandle && winmsg::IsWindow(MessageWindowHandle)) {
         event->ignore();

@@ -4,6 +4,7 @@
 // window messages to the message centre's window.
 #pragma once
 #include <functional>
+#include <array>
 #include <memory>
 #include <string>
 #include <utility>
@@ -64,6 +65,12 @@ public:
     void ReadShortCuts(TReadableEnvData& Env) const;
     // The window's actions whose shortcuts come from the settings, with their keys.
     std::vector<std::pair<QAction*, TShortcutKeyIndex>> ShortCutActions() const;
+    // The settings' shortcut texts as the actions (the window's and its script
+    // pages') take them. A key that the texts give two actions (a file written
+    // by hand or by an older copy) would run neither, the toolkit finding it
+    // ambiguous: it stays with the first of them, the window's actions before
+    // the pages' and each in TShortcutKeyIndex order, and the later ones get none.
+    static std::array<std::string, sk_Count> ShortcutKeysInUse(const TReadableEnvData& Env);
 
     // The active pages; null while there is none.
     TForm_Script* ActiveScriptPage() const;
@@ -77,6 +84,9 @@ public:
     void ResultPageClosing(const TForm_Result* Page);
     // The window goes: every run of its pages ends before its next item, and a pause ends now.
     void EndRuns();
+    // Every grid of every result page writes what was typed into it. False
+    // when one could not (it says why under it): its page and grid are shown.
+    bool WriteGridEdits();
 
     // The new height of the script area after a double click on the script
     // tabs (OnScriptTabs) or on the result tabs, from the client area's height
@@ -97,9 +107,12 @@ public:
     int GetScreenCursor() const override { return FScreenCursor; }
     void SetScreenCursor(int Cursor) override;
     bool GetIsAutoCommit() const override { return IsAutoCommit; }
+    // Also tells every grid (TForm_Grid::ConnectionChanged).
     void RefreshConnectState() override;
     void UpdateCaption() override;
     void LoadConnectionObjectTrees() override;
+    // The grids write their records first (WriteGridEdits).
+    bool ConnectionGoing() override;
     // Every grid of every result page hears of it (TForm_Grid::TransactionEnded).
     void TransactionEnded(bool Committed) override;
     // Every grid of every result page reads its rows from the connection again.

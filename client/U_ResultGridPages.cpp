@@ -1,7 +1,10 @@
 #include "U_ResultGridPages.h"
 
 #include <QTabBar>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "AppException.h"
 #include "CP932Qt.h"
@@ -76,6 +79,28 @@ bool TResultGridPages::DeleteTab(int Index) {
     return true;
 }
 
+bool TResultGridPages::WriteEdits() {
+    if (!PageControl1) return true;
+    // every grid writes what it can; the first that cannot is shown
+    std::vector<QPointer<TForm_Grid>> grids;
+    for (int i = 0; i < PageControl1->count(); ++i) grids.emplace_back(Grid(i));
+    QPointer<TForm_Grid> failed;
+    for (const QPointer<TForm_Grid>& grid : grids)
+        if (grid && !grid->WriteEdits() && !failed) failed = grid;
+    if (!failed || !PageControl1) return !failed;
+    const int index = PageControl1->indexOf(failed);
+    if (index >= 0) {
+        PageControl1->setCurrentIndex(index);
+        if (FFolded) {
+            if (OnUnfold)
+                OnUnfold(index);
+            else
+                SetFolded(false);
+        }
+    }
+    return false;
+}
+
 void TResultGridPages::DeleteActive() {
     if (!PageControl1) return;
     if (PageControl1->currentIndex() >= 0) DeleteTab(PageControl1->currentIndex());
@@ -126,6 +151,20 @@ QTabBar* TResultGridPages::FoldBar() {
         FFoldBar->setExpanding(false);
         FFoldBar->hide();
         layout()->addWidget(FFoldBar);
+        // a right click opens the grid menu for that grid (below), and unfolds nothing
+        FFoldBar->setContextMenuPolicy(Qt::CustomContextMenu);
+        FFoldBar->installEventFilter(this);
+        QObject::connect(FFoldBar, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
+            const int i = FFoldBar->tabAt(At);
+            if (!PageControl1 || !PopupMenu_PageControl) return;
+            app::Guard([&] {
+                if (i >= 0 && i < Count()) {
+                    PageControl1->setCurrentIndex(i);
+                    SyncFoldBar();
+                }
+                popupmenu::Exec(*PopupMenu_PageControl, FFoldBar->mapToGlobal(At));
+            });
+        });
         QObject::connect(FFoldBar, &QTabBar::tabBarClicked, this, [this](int Index) {
             if (Index < 0 || Index >= Count()) return;
             app::Guard([&] {
@@ -138,6 +177,14 @@ QTabBar* TResultGridPages::FoldBar() {
         });
     }
     return FFoldBar;
+}
+
+bool TResultGridPages::eventFilter(QObject* Watched, QEvent* Event) {
+    // only the left button clicks a tab of the strip (and unfolds it)
+    if (Watched == FFoldBar && (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonDblClick) &&
+        static_cast<QMouseEvent*>(Event)->button() != Qt::LeftButton)
+        return true;
+    return QWidget::eventFilter(Watched, Event);
 }
 
 int TResultGridPages::FoldedHeight() {

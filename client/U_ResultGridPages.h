@@ -36,6 +36,11 @@ public:
     void DeleteInvalid();   // "無効グリッドをすべて削除": those whose dataset is no longer open
     void DeleteBefore();    // "このグリッドより前を削除"
 
+    // Before the grids go with their page, the window or their connection:
+    // each writes what was typed into it. False when one could not (it says
+    // why under it): that grid is shown, unfolded, as the current one.
+    bool WriteEdits();
+
     // Called whenever grid pages were added or deleted.
     std::function<void()> OnArrange;
 
@@ -57,6 +62,9 @@ public:
     QAction* N3 = nullptr;
     QAction* N5 = nullptr;
     QAction* N6 = nullptr;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void Build();

@@ -18,12 +18,18 @@ class TResultSeetManager {
 public:
     TResultSeetManager(TFrameSQLClient* Owner, QTabWidget* DockHost);
 
-    void InitSheets(const std::string& Name) { Pages->Reset(Name); }
-    TForm_Result* NewSheet() { return static_cast<TForm_Result*>(Pages->AddNew()); }
-    TForm_Result* AddSheet(const std::string& Name) { return static_cast<TForm_Result*>(Pages->Add(Name)); }
+    // A page whose grid cannot write what was typed into it stays, in front
+    // with that grid, which says why under it; the page commands then raise
+    // EResultSeetManager naming the page, and nothing else is done (no page
+    // is added in place of one that stayed).
+    void InitSheets(const std::string& Name);
+    TForm_Result* NewSheet();
+    TForm_Result* AddSheet(const std::string& Name);
     void DeleteActiveSheet();
-    void DeleteSheet(const std::string& Name) { Pages->Close(Name); }
-    void DeleteInActiveSheets() { Pages->CloseOthers(); }
+    void DeleteSheet(const std::string& Name);
+    void DeleteInActiveSheets();
+    // The user's "このシートの削除": a page that stays says why in its grid only.
+    void DeleteActiveSheetQuietly();
     TForm_Result* ActiveForm() const { return static_cast<TForm_Result*>(Pages->GetCurrent()); }
     void SetActiveForm(TForm_Result* Form) { Pages->SetCurrent(Form); }
     void ActiveSheetChanged() { Pages->UpdateCurrent(); }

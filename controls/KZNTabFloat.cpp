@@ -41,6 +41,14 @@ TKZNFloatingTabWindow::TKZNFloatingTabWindow(TKZNTabFloater* Floater, QWidget* P
     layout->setContentsMargins(0, 0, 0, 0);
     FTabs = new QTabWidget(this);
     layout->addWidget(FTabs);
+    // the page's tab has the menu its home gives it (OnTabMenu)
+    QTabBar* bar = FTabs->tabBar();
+    bar->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(bar, &QWidget::customContextMenuRequested, this, [this, bar](const QPoint& At) {
+        QWidget* page = Page();
+        if (!page || !FFloater || !FFloater->OnTabMenu || bar->tabAt(At) < 0) return;
+        app::Guard([&] { FFloater->OnTabMenu(page, bar->mapToGlobal(At)); });
+    });
 }
 
 QWidget* TKZNFloatingTabWindow::Page() const { return FTabs->count() > 0 ? FTabs->widget(0) : nullptr; }

@@ -78,6 +78,9 @@ public:
     // The user closes the floating window of Page. The handler frees the page
     // (through Release) or keeps it; without a handler the page is docked back.
     std::function<void(QWidget* Page)> OnClose;
+    // A right click on the tab of Page's floating window, at GlobalPos: the
+    // handler shows the page's menu (without one the tab has none).
+    std::function<void(QWidget* Page, QPoint GlobalPos)> OnTabMenu;
 
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 

@@ -386,6 +386,11 @@ void TPageFormManager::SetFloatable(bool Value) {
     FFloater->OnClose = [this](QWidget* Sheet) {
         TPageForm* form = FindFormInSheet(Sheet);
         if (!form) return;
+        // a page that may not go stays in its window
+        FKept = nullptr;
+        if (!MayGo(form)) return ShowKept();
+        form = FindFormInSheet(Sheet);
+        if (!form || form->IsClosing()) return;
         const bool wasCurrent = form == FCurrent;
         FreeForm(form);
         if (!reentry::Terminating() && FList.empty()) {
@@ -501,8 +506,17 @@ void TPageFormManager::FreeAll() {
 }
 
 TPageForm* TPageFormManager::Add(std::string_view Caption) {
-    for (const QPointer<TPageForm>& same : Guarded(FormsCaptioned(Caption)))
-        if (same && !same->IsClosing()) FreeForm(same);
+    FKept = nullptr;
+    // the pages it replaces go first; one that may not go stays, and no page is added
+    const std::vector<QPointer<TPageForm>> same = Guarded(FormsCaptioned(Caption));
+    for (const QPointer<TPageForm>& form : same)
+        if (form && !form->IsClosing()) MayGo(form);
+    if (FKept) {
+        ShowKept();
+        return FKept;
+    }
+    for (const QPointer<TPageForm>& form : same)
+        if (form && !form->IsClosing()) FreeForm(form);
     ++FCounter;
     TPageForm* form = FFormClass.Create(FOwner, this);
     form->SetCaption(Caption);
@@ -532,12 +546,36 @@ std::string TPageFormManager::SheetCaption(QWidget* Sheet) const {
     return cp932::FromQString(FPageControl->tabText(TabIndexOf(FPageControl, Sheet)).replace(QStringLiteral("&&"), QStringLiteral("&")));
 }
 
+bool TPageFormManager::MayGo(TPageForm* Form) {
+    QPointer<TPageForm> form = Form;
+    if (form->MayClose()) return true;
+    if (form && !form->IsClosing() && !FKept) FKept = form.data();
+    return false;
+}
+
+void TPageFormManager::ShowKept() {
+    if (!FKept || FKept->IsClosing()) return;
+    SetCurrent(FKept);
+    QWidget* sheet = FindSheetOfForm(FKept);
+    if (TKZNFloatingTabWindow* window = FFloater && sheet ? FFloater->WindowOf(sheet) : nullptr) {
+        window->raise();
+        window->activateWindow();
+    }
+}
+
 void TPageFormManager::Close(std::string_view Caption) {
+    FKept = nullptr;
+    CloseCaptioned(Caption);
+    ShowKept();
+}
+
+void TPageFormManager::CloseCaptioned(std::string_view Caption) {
     // a floating current page stays current unless it goes itself
     QPointer<TPageForm> floating = IsFloating(FCurrent) ? FCurrent.data() : nullptr;
     QPointer<QWidget> next = ActiveSheet();
     for (const QPointer<TPageForm>& form : Guarded(FormsCaptioned(Caption))) {
         if (!form || form->IsClosing()) continue;
+        if (!MayGo(form) || !form || form->IsClosing()) continue;
         QWidget* sheet = FindSheetOfForm(form);
         if (sheet && sheet == ActiveSheet() && FPageControl) {
             const int index = TabIndexOf(FPageControl, sheet);
@@ -566,8 +604,11 @@ void TPageFormManager::Close(std::string_view Caption) {
 }
 
 void TPageFormManager::CloseActive() {
+    FKept = nullptr;
     if (IsFloating(FCurrent)) {
         // a floating active page is freed; the active tab's page becomes the current one
+        if (!MayGo(FCurrent)) return ShowKept();
+        if (!FCurrent || FCurrent->IsClosing()) return;
         FreeForm(FCurrent);
         if (!reentry::Terminating() && FList.empty()) {
             FCounter = 0;
@@ -577,10 +618,12 @@ void TPageFormManager::CloseActive() {
         return;
     }
     QWidget* sheet = ActiveSheet();
-    if (sheet) Close(SheetCaption(sheet));
+    if (sheet) CloseCaptioned(SheetCaption(sheet));
+    ShowKept();
 }
 
 void TPageFormManager::CloseOthers() {
+    FKept = nullptr;
     // every tab but the active page's goes; when that page floats, every tab goes
     QPointer<QWidget> active = IsFloating(FCurrent) ? FindSheetOfForm(FCurrent) : ActiveSheet();
     if (!active || !FPageControl) return;
@@ -589,9 +632,10 @@ void TPageFormManager::CloseOthers() {
         for (int i = FPageControl->count() - 1; i >= 0; --i) {
             if (i >= FPageControl->count()) continue;
             QWidget* sheet = FPageControl->widget(i);
-            if (sheet != active) Close(SheetCaption(sheet));
+            if (sheet != active) CloseCaptioned(SheetCaption(sheet));
         }
     }
+    if (FKept) return ShowKept();
     if (active && FFloater && FFloater->IsFloating(active)) {
         if (TPageForm* form = FindFormInSheet(active)) SetCurrent(form);
     } else if (active) {
@@ -629,6 +673,19 @@ void TPageFormManager::UpdateCurrent() {
 }
 
 void TPageFormManager::Reset(std::string_view Caption) {
+    FKept = nullptr;
+    // every page is asked (each writes what it holds); those that may go, go
+    std::vector<QPointer<TPageForm>> refused;
+    for (const QPointer<TPageForm>& form : Guarded(FList))
+        if (form && !form->IsClosing() && !MayGo(form) && form) refused.push_back(form);
+    if (!refused.empty()) {
+        for (const QPointer<TPageForm>& form : Guarded(FList))
+            if (form && !form->IsClosing() && std::find(refused.begin(), refused.end(), form) == refused.end())
+                FreeForm(form);
+        UpdateCurrent();
+        ShowKept();
+        return;
+    }
     FreeAll();
     FCounter = 0;
     if (Caption.empty())

@@ -55,6 +55,11 @@ public:
     bool IsClosing() const { return FClosing || FDestroying; }
     bool IsDestroying() const { return FDestroying; }
 
+    // Asked before the manager lets the form go at the user's word (its page
+    // deleted, replaced by a page of its caption, all pages reset, its
+    // floating window closed): false keeps the form, which has said why.
+    virtual bool MayClose() { return true; }
+
 protected:
     // Called once when the manager lets the form go, before it leaves its tab.
     // A form that runs something stops it here.
@@ -135,7 +140,14 @@ public:
     virtual void UpdateCurrent();
 
     // Frees every page, restarts the counter and adds one page (Caption, or "#0" when empty).
+    // When a page may not go (MayClose), the pages that may go are freed and
+    // nothing is added.
     void Reset(std::string_view Caption);
+
+    // A form that refused to go (MayClose) during the last Close,
+    // CloseActive, CloseOthers, Add or Reset; it is the current page now.
+    // Null when every form asked went.
+    TPageForm* Kept() const { return FKept; }
 
     // Lets the tabs be dragged out into floating windows and back.
     void SetFloatable(bool Value);
@@ -153,6 +165,10 @@ private:
     void Unindex(TPageForm* Form);
     void FreeForm(TPageForm* Form);
     void FreeAll();
+    // Asks Form whether it may go; a form that refuses is kept as Kept().
+    bool MayGo(TPageForm* Form);
+    void CloseCaptioned(std::string_view Caption);
+    void ShowKept();
     void TakeOut(TPageForm* Form);
     QWidget* ActiveSheet() const;
     std::string SheetCaption(QWidget* Sheet) const;
@@ -167,5 +183,6 @@ private:
     std::unordered_map<std::string, std::vector<TPageForm*>> FByCaption;  // by upper-case caption
     uint64_t FSerial = 0;
     QPointer<TPageForm> FCurrent;
+    QPointer<TPageForm> FKept;
     std::unique_ptr<TKZNTabFloater> FFloater;
 };

@@ -65,6 +65,11 @@ public:
     virtual void UpdateCaption() = 0;
     // Loads the object trees recorded with the current saved connection.
     virtual void LoadConnectionObjectTrees() = 0;
+    // The connection is about to be closed or replaced (#Connect,
+    // #DisConnect, #ReConnect): what the window holds for it, a record typed
+    // into a grid, is written first. False when that could not be done (the
+    // window says why): the connection is then left as it is.
+    virtual bool ConnectionGoing() { return true; }
     // The driver committed (Committed) or rolled back the connection's
     // transaction: what the window shows from the database follows.
     virtual void TransactionEnded(bool /*Committed*/) {}

@@ -112,6 +112,12 @@ bool TForm_EnvEditor::Update(bool Save) {
         MessageDlg(problem, TMsgDlgType::mtWarning, this);
         return false;
     }
+    const std::string shared = Frame_ENVForm_ShortCutKey1->SharedKeyProblem();
+    if (!shared.empty()) {
+        PageControl1->setCurrentWidget(Frame_ENVForm_ShortCutKey1);
+        MessageDlg(shared, TMsgDlgType::mtWarning, this);
+        return false;
+    }
     TWritableEnvData& data = Env->GetEnvData();
     Frame_ENVForm_ShortCutKey1->SetEnv(data);
     Frame_ENVForm_ScriptEditor1->SetEnv(data);

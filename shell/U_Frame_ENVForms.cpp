@@ -301,6 +301,13 @@ void TFrame_ENVForm_ShortCutKey::UpdateColors() {
     for (size_t i = 0; i < Rows.size(); ++i)
         for (size_t j = i + 1; j < Rows.size(); ++j)
             if (texts[i] == texts[j]) Rows[i].Mark = Rows[j].Mark = mkDuplicate;
+    // and a row that takes the key of an action without a row
+    if (FData)
+        for (TShortcutKeyIndex k : {sk_ScriptClear, sk_AfterClearToggle}) {
+            const shortcut::TShortCut held = shortcut::TextToShortCut(FData->ShortcutKeys[k]);
+            for (size_t i = 0; i < Rows.size(); ++i)
+                if (!held.IsEmpty() && shortcut::TextToShortCut(texts[i]) == held) Rows[i].Mark = mkDuplicate;
+        }
     for (TRow& row : Rows) {
         QFont f = row.Label->font();
         const bool marked = row.Mark != mkPlain;
@@ -308,12 +315,36 @@ void TFrame_ENVForm_ShortCutKey::UpdateColors() {
         f.setItalic(marked);
         f.setUnderline(marked);
         row.Label->setFont(f);
+        // blue text, or a red background (the legend's "バックが赤")
         QPalette p = row.Label->palette();
         p.setColor(QPalette::WindowText, row.Mark == mkNotRecommended ? QColor(Qt::blue)
-                                         : row.Mark == mkDuplicate    ? QColor(Qt::red)
                                                                       : palette().color(QPalette::WindowText));
+        p.setColor(QPalette::Window, row.Mark == mkDuplicate ? QColor(Qt::red) : palette().color(QPalette::Window));
+        row.Label->setAutoFillBackground(row.Mark == mkDuplicate);
         row.Label->setPalette(p);
     }
+}
+
+std::string TFrame_ENVForm_ShortCutKey::SharedKeyProblem() const {
+    struct THolder {
+        std::string Name;
+        std::string Text;
+        shortcut::TShortCut Key;
+    };
+    std::vector<THolder> holders;
+    for (const TRow& row : Rows)
+        holders.push_back({row.Action ? cp932::FromQString(row.Action->text()) : row.Name, RowText(row),
+                           shortcut::TextToShortCut(RowText(row))});
+    // the record's keys of actions that have no row here
+    if (FData)
+        for (TShortcutKeyIndex i : {sk_ScriptClear, sk_AfterClearToggle})
+            holders.push_back({ShortcutKeyNames[i], FData->ShortcutKeys[i], shortcut::TextToShortCut(FData->ShortcutKeys[i])});
+    for (size_t i = 0; i < holders.size(); ++i)
+        for (size_t j = i + 1; j < holders.size(); ++j)
+            if (!holders[i].Key.IsEmpty() && holders[i].Key == holders[j].Key)
+                return "ショートカットキー「" + holders[i].Text + "」が「" + holders[i].Name + "」と「" + holders[j].Name +
+                       "」で重複しています。\r\n同じキーの操作はどちらも働かないため、どちらかのキーを変更してください。";
+    return std::string();
 }
 
 // ---- the font size track bar -----------------------------------------------------------------------------

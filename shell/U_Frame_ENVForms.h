@@ -63,7 +63,13 @@ public:
     // The text a row stands for: the modifier unless blank, "+" when both are
     // there, the key unless blank.
     static std::string RowText(const TRow& Row);
+    // Rows marked red (mkDuplicate) have a red background, as the legend says.
     void UpdateColors();
+    // A key that two actions would hold (the toolkit would then run
+    // neither): what to tell the user, naming the key and both actions;
+    // empty when every key is held by one action at most. The record's keys
+    // that have no row (ScriptClear, AfterClearToggle) count too.
+    std::string SharedKeyProblem() const;
 
     std::vector<TRow> Rows;
     QPushButton* Button_Default;

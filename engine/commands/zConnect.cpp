@@ -13,11 +13,14 @@ void RefreshConnectionView(IScriptHost& Host) {
     Host.UpdateCaption();
 }
 
-// Runs the driver's part. A connect that fails has already dropped the old
+// Runs the driver's part, once the window has written what it holds for the
+// connection (a grid's record). A connect that fails has already dropped the old
 // connection, so the window is refreshed before the error goes on; an error of
 // the refresh itself goes to the application's handler and does not hide the
 // driver's error.
 void ExecuteRefreshingOnError(TUserImplementsCommand& Command) {
+    if (Command.Host && !Command.Host->ConnectionGoing())
+        throw ECommand("書き込めないグリッドの編集があるため、接続はそのままです");
     auto refresh = ScopeFail([&] { RefreshConnectionView(*Command.Host); });
     Command.TUserImplementsCommand::Execute();
 }

@@ -423,6 +423,71 @@ Rows StripShows(TForm_Result* Page) {
     return rows;
 }
 
+// Enter on a command typed into the result page runs what was typed on that
+// line, never what the output wrote: output ends its line and leaves the
+// caret on a line of its own, and a line typed into the output's last line
+// runs only the typed part. The output here is a statement that would delete
+// a row.
+TEST_F(ClientRunTest, EnterRunsOnlyWhatWasTypedNeverTheOutput) {
+    frame->ExecuteScriptText("drop table if exists t1;\r\ncreate table t1 (id integer);\r\ninsert into t1 values (1);\r\ninsert into t1 values (2);\r\n"
+                             "insert into t1 values (3);");
+    auto count = [&] {
+        std::unique_ptr<TDataSet> ds;
+        std::string msg;
+        driver.Execute(nullptr, "select count(*) from t1", TSQLKind::Query, ds, msg);
+        return ds->Fields(0).AsInteger();
+    };
+    TKZNEditor* console = Result();
+    auto text = [&] {
+        if (auto* c = dynamic_cast<TEditorResultConsole*>(frame->ActiveResultPage()->Console())) c->ApplyView();
+        return console->Lines().GetText();
+    };
+    auto enter = [&] {
+        viewtest::Key(console, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    const std::string output = "DELETE FROM t1 WHERE id = 3";
+    struct Case {
+        const char* Name;
+        std::function<void()> Place;   // where the caret goes before typing
+        std::string Typed;
+        std::string After;             // the console's text afterwards
+    } cases[] = {
+        {"on the line after the output", [] {}, "#Print next;",
+         "#Print " + output + "\r\n" + output + "\r\n#Print next;\r\nnext\r\n"},
+        {"into the output's line, before its text",
+         [&] { console->SetRowCol(1, 0); }, "#Print before;",
+         "#Print " + output + "\r\n#Print before;" + output + "\r\nbefore\r\n"},
+        {"into the output's line, after its text",
+         [&] { console->SetRowCol(1, static_cast<int>(output.size())); }, "#Print after;",
+         "#Print " + output + "\r\n" + output + "#Print after;\r\nafter\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        frame->ActiveResultPage()->Console()->Clear();
+        console->setFocus();
+        viewtest::Type(console, cp932::ToQString("#Print " + output));
+        enter();
+        // the output ends its line, and the caret waits on the next one
+        ASSERT_EQ(text(), "#Print " + output + "\r\n" + output + "\r\n");
+        EXPECT_EQ(console->Row(), 2);
+        EXPECT_EQ(console->Col(), 0);
+        c.Place();
+        viewtest::Type(console, cp932::ToQString(c.Typed));
+        enter();
+        EXPECT_EQ(text(), c.After);
+        EXPECT_EQ(count(), 3) << "the output never runs";
+    }
+    // Enter on a line the output wrote runs nothing, even one that reads as a command
+    frame->ActiveResultPage()->Console()->Clear();
+    viewtest::Type(console, QStringLiteral("#Print #Print x;"));
+    enter();
+    ASSERT_EQ(text(), "#Print #Print x;\r\n#Print x\r\n");
+    console->SetRowCol(1, 8);
+    enter();
+    EXPECT_EQ(text().find("\r\nx\r\n"), std::string::npos);
+}
+
 TEST_F(ClientRunTest, TheTitleShowsTheHeadOfTheOutputScrolledOff) {
     std::string script = "create table t (n integer, name text);\r\n";
     for (int i = 1; i <= 60; ++i) script += "insert into t values (" + std::to_string(i) + ", 'x');\r\n";
@@ -652,8 +717,10 @@ TEST_F(ClientWindowTest, TheConsoleCatchesUpWithItsLastRequest) {
     EXPECT_FALSE(console->ViewPending());
     EXPECT_TRUE(held->updatesEnabled());
     EXPECT_EQ(Result()->verticalScrollBar()->maximum(), Result()->RowCount());
-    EXPECT_EQ(Result()->Row(), Result()->Lines().Count() - 1);
-    EXPECT_EQ(Result()->TopRow(), Result()->Lines().Count() - Result()->VisibleRows());
+    // the caret waits on the empty line after the output, where the next line is typed
+    EXPECT_EQ(Result()->Row(), Result()->Lines().Count());
+    EXPECT_EQ(Result()->Col(), 0);
+    EXPECT_EQ(Result()->TopRow(), Result()->Lines().Count() + 1 - Result()->VisibleRows());
     // Emptied while held: the views start again from the top.
     for (int i = 0; i < 50; ++i) console->AddLine("again " + std::to_string(i));
     console->Clear();
@@ -662,7 +729,7 @@ TEST_F(ClientWindowTest, TheConsoleCatchesUpWithItsLastRequest) {
     console->ScrollToEnd();
     settle();
     EXPECT_EQ(Result()->Lines().GetText(), "last 0\r\nlast 1\r\nlast 2\r\n");
-    EXPECT_EQ(Result()->Row(), Result()->Lines().Count() - 1);
+    EXPECT_EQ(Result()->Row(), Result()->Lines().Count());
     EXPECT_EQ(Result()->TopRow(), 0);
     EXPECT_EQ(Result()->verticalScrollBar()->maximum(), Result()->RowCount());
 }

@@ -8,9 +8,12 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QMenu>
 #include <QTabBar>
+#include <QTest>
 
 #include "CP932Qt.h"
+#include "KZNPopupMenu.h"
 #include "KZNTabFloat.h"
 #include "MemDataSet.h"
 #include "QtTestApp.h"
@@ -311,6 +314,87 @@ TEST_F(FloatingTest, TheClientWindowsEndFreesFloatingPages) {
     Settle();
     EXPECT_FALSE(one);
     EXPECT_FALSE(window);
+}
+
+}  // namespace
+
+namespace {
+
+// A right click on any tab bar of the result area opens that bar's own menu
+// at once, for the tab under the pointer: the strip of folded grid tabs the
+// grid menu (its "このグリッドを削除" deletes that grid, not the page), a
+// floating page's tab the result page menu for that page.
+TEST_F(FloatingTest, EachTabBarOpensItsOwnMenuWhereverItStands) {
+    std::vector<QMenu*> menus;
+    QAction* choose = nullptr;
+    hooks.Set(popupmenu::SetPresenter, [&](QMenu& menu, const QPoint&) -> QAction* {
+        menus.push_back(&menu);
+        return choose;
+    });
+    auto rightClick = [](QTabBar* bar, int index) {
+        QPointer<QWindow> win = bar->window()->windowHandle();
+        const QPoint at = bar->mapTo(bar->window(), bar->tabRect(index).center());
+        QTest::mouseMove(win, at);
+        QTest::mousePress(win, Qt::RightButton, Qt::NoModifier, at);
+        if (win) QTest::mouseRelease(win, Qt::RightButton, Qt::NoModifier, at);   // the menu may have closed it
+        QApplication::processEvents();
+    };
+    auto rows = [](int n) {
+        auto d = std::make_unique<TMemDataSet>();
+        d->FieldDefs().Add("N", ftInteger);
+        for (int i = 0; i < n; ++i) d->AddRow({TVariant(i)});
+        d->Open();
+        return d;
+    };
+    frame->resize(900, 520);
+    Settle();
+    frame->ExecuteScriptText("#NewSheet;");   // "#0", "#1"
+    TForm_Result* page = frame->ActiveResultPage();
+    ASSERT_EQ(page->Caption(), "#1");
+    // grid mode, two grids; then text mode and a run: the grids fold to their tabs
+    QTest::mouseClick(page->ToolBar1->widgetForAction(page->Action_Mode_Grid), Qt::LeftButton);
+    frame->ShowDataSetInActiveResult(rows(3), false);
+    frame->ShowDataSetInActiveResult(rows(3), false);
+    QTest::mouseClick(page->ToolBar1->widgetForAction(page->Action_Mode_Text), Qt::LeftButton);
+    frame->ShowDataSetInActiveResult(rows(40), false);
+    Settle();
+    TResultGridPages& grids = *page->Panel_PageBase;
+    ASSERT_EQ(grids.Count(), 2);
+    ASSERT_TRUE(grids.Folded());
+    auto* strip = grids.findChild<QTabBar*>(QStringLiteral("FoldBar"));
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(strip->isVisible());
+    choose = grids.N1;   // "このグリッドを削除"
+    rightClick(strip, 0);
+    ASSERT_EQ(menus, std::vector<QMenu*>{grids.PopupMenu_PageControl});
+    ASSERT_EQ(grids.Count(), 1);
+    EXPECT_EQ(grids.Caption(0), "G#2");
+    EXPECT_EQ(Captions(), (Lines{"#0", "#1"}));
+    EXPECT_TRUE(grids.Folded()) << "a right click opens no grid";
+    menus.clear();
+    QApplication::processEvents();
+    EXPECT_TRUE(menus.empty()) << "nothing comes late";
+
+    // a floating page's tab: the result page menu, for that page
+    Sheets().GetForm(0)->Editor->Lines().SetText("result 0\r\n");
+    page->Editor->Lines().SetText("result 1\r\n");
+    QPointer<TForm_Result> floating = FloatOut("#0");
+    ASSERT_TRUE(floating);
+    auto* window = dynamic_cast<TKZNFloatingTabWindow*>(floating->window());
+    ASSERT_NE(window, nullptr);
+    frame->ResultSeetManager->SetActiveForm(page);
+    choose = frame->Action_ClearActiveResultSheet;
+    menus.clear();
+    rightClick(window->Tabs()->tabBar(), 0);
+    ASSERT_EQ(menus, std::vector<QMenu*>{frame->PopupMenu1});
+    EXPECT_EQ(Text(floating), "");
+    EXPECT_EQ(Text(page), "result 1\r\n");
+    choose = frame->Action_DelActiveResultSeet;   // "このシートの削除"
+    frame->ResultSeetManager->SetActiveForm(page);
+    rightClick(window->Tabs()->tabBar(), 0);
+    Settle();
+    EXPECT_FALSE(floating);
+    EXPECT_EQ(Captions(), (Lines{"#1"}));
 }
 
 }  // namespace

@@ -33,6 +33,10 @@
 #include "TestUtil.h"
 #include <QMenu>
 #include <QTabBar>
+#include "KZNTabFloat.h"
+#include "ScreenMetrics.h"
+#include "TabDragUtil.h"
+#include "U_ClientMessages.h"
 
 namespace {
 
@@ -43,6 +47,7 @@ QString Q(const char* cp932) { return cp932::ToQString(cp932); }
 
 struct GridKeysTest : ::testing::TestWithParam<Db>, testutil::WithApp {
     std::string ConnString;
+    std::string Udl;     // the UDL file the driver connects through
     TADODriver Driver;
     std::string Goods;   // a table like the demo's 商品
     int Flashes = 0;
@@ -51,7 +56,7 @@ struct GridKeysTest : ::testing::TestWithParam<Db>, testutil::WithApp {
         if (GetParam() == Db::PostgreSQL) DBTEST_REQUIRE_PG();
         // a UDL file naming the database, as the demo's sample.udl does
         const std::string folder = testutil::TempFolder("gridkeys");
-        const std::string udl = folder + "test.udl";
+        const std::string udl = Udl = folder + "test.udl";
         ConnString = dbtest::ConnFor(GetParam(), "gridkeys");
         const std::u16string text = cp932::ToUtf16("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n" +
                                                    ConnString + "\r\n");
@@ -175,6 +180,56 @@ struct GridKeysTest : ::testing::TestWithParam<Db>, testutil::WithApp {
         return v.isValid() ? cp932::FromQString(v.toString()) : std::string("<NULL>");
     }
     static Lines ErrorLines(TForm_Grid& g) { return TStringList(g.KZNEditor1->Lines().GetText()).Items; }
+    // The client window on the test's driver, as the program wires it, with the settings' shortcuts.
+    std::unique_ptr<TFrameSQLClient> Frame(winmsg::TMessageWindow& Centre) {
+        auto frame = std::make_unique<TFrameSQLClient>(nullptr, Centre.Handle());
+        frame->SQLDelimiter = ';';
+        frame->CommandPrefix = '#';
+        frame->OnIsConnected = [this](void*, bool& c) { c = Driver.IsConnected(); };
+        frame->OnExecuteSQL = [this](void* sender, const std::string& sql, TSQLKind kind,
+                                     std::unique_ptr<TDataSet>& ds, std::string& msg) {
+            Driver.Execute(sender, sql, kind, ds, msg);
+        };
+        frame->OnUserCommand = [this](void* sender, TCommandInterface& c, bool& handled) {
+            Driver.HandleCommand(sender, c, handled);
+        };
+        frame->ApplyShortCuts(TReadableEnvData());
+        frame->resize(1000, 800);
+        frame->move(0, 0);
+        frame->show();
+        QApplication::setActiveWindow(frame.get());
+        Settle();
+        return frame;
+    }
+    static void FreeFrame(std::unique_ptr<TFrameSQLClient>& frame) {
+        frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A grid of the table in the active result page, in update mode, with
+    // something typed into it and not posted: the name of 102 (Good), or a
+    // key another record has (the record cannot be written).
+    static TForm_Grid& TypedGrid(TFrameSQLClient& frame, const std::string& table, bool good) {
+        frame.ExecuteScriptText("#Grid;select * from " + table + " order by 1;");
+        TResultGridPages& pages = *frame.ActiveResultPage()->Panel_PageBase;
+        EXPECT_EQ(pages.Count(), 1);
+        TForm_Grid& g = *pages.Grid(pages.Count() - 1);
+        Settle();
+        UpdateMode(g);
+        if (good) {
+            ClickCell(g, 1, 1);
+            TypeIntoGrid(g, "鮭むすび");
+        } else {
+            ClickCell(g, 3, 0);
+            TypeIntoGrid(g, "101");
+            Key(CellEditor(g), Qt::Key_Tab);
+            TypeIntoGrid(g, "重複");
+        }
+        return g;
+    }
+    static bool ConsoleHas(TForm_Result* page, const std::string& text) {
+        if (auto* console = dynamic_cast<TEditorResultConsole*>(page->Console())) console->ApplyView();
+        return page->Editor->Lines().GetText().find(text) != std::string::npos;
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(Both, GridKeysTest, ::testing::Values(Db::SQLite, Db::PostgreSQL), dbtest::DbName);
@@ -1125,6 +1180,151 @@ TEST_P(GridKeysTest, AnotherSessionsChangeIsNeverWrittenOver) {
         EXPECT_EQ(Value("SELECT count(*) FROM " + table), "2");
     }
     Run("DROP TABLE " + table);
+}
+
+}  // namespace
+
+namespace {
+
+// Every way a result page goes writes what was typed into its grids first:
+// the sheet commands, このシートの削除 by its key, the page's floating window
+// closed, the client window closed. A page whose grid cannot write its
+// record stays in front, the grid saying why; a command says the page stayed.
+TEST_P(GridKeysTest, EveryWayAResultPageGoesWritesItsGridsRecordFirstOrKeepsThePage) {
+    testutil::THookScope hooks;
+    // the offscreen platform's own screen is smaller than the window: a desktop's instead
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        hooks.Set(screen::SetVirtualScreenProvider, [] { return screen::TScreenSize{1600, 1000}; });
+    winmsg::TMessageWindow centre;
+    int closeAsked = 0;
+    centre.WndProc = [&](winmsg::TMessage& m) {
+        if (m.Msg == mc::WM_MC_CLOSECLIENT) ++closeAsked;
+    };
+    const std::string before = Table();
+    struct Case {
+        const char* Name;
+        std::function<void(TFrameSQLClient&, TForm_Result*)> Go;
+        bool Command;   // a command line: it says when the page stayed
+    } cases[] = {
+        {"#DelSheet", [](TFrameSQLClient& f, TForm_Result*) { f.ExecuteScriptText("#DelSheet;"); }, true},
+        {"#DelSheet #0", [](TFrameSQLClient& f, TForm_Result*) { f.ExecuteScriptText("#DelSheet #0;"); }, true},
+        {"#InitSheet", [](TFrameSQLClient& f, TForm_Result*) { f.ExecuteScriptText("#InitSheet;"); }, true},
+        {"#NewSheet #0", [](TFrameSQLClient& f, TForm_Result*) { f.ExecuteScriptText("#NewSheet #0;"); }, true},
+        {"#DelInActiveSheet",
+         [](TFrameSQLClient& f, TForm_Result*) { f.ExecuteScriptText("#NewSheet;\r\n#DelInActiveSheet;"); }, true},
+        {"Ctrl+Shift+D",
+         [](TFrameSQLClient&, TForm_Result*) {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+         },
+         false},
+        {"floating window closed",
+         [](TFrameSQLClient& f, TForm_Result* page) {
+             QTabBar* bar = f.Page_Result->tabBar();
+             if (!f.ResultSeetManager->IsFloating(page)) clienttest::DragTab(bar, 0, bar->mapToGlobal(QPoint(40, 300)));
+             ASSERT_TRUE(f.ResultSeetManager->IsFloating(page));
+             page->window()->close();
+         },
+         false},
+        {"window closed", [](TFrameSQLClient& f, TForm_Result*) { f.close(); }, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool good : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (good ? "" : ", a record that cannot be written"));
+            Run("UPDATE " + Goods + " SET 商品名 = 'おにぎり 鮭' WHERE 商品番号 = 102");
+            Run("UPDATE " + Goods + " SET 商品名 = '表計算ソフト解説書' WHERE 商品番号 = 104");
+            closeAsked = 0;
+            auto frame = Frame(centre);
+            auto freeFrame = ScopeExit([&] { FreeFrame(frame); });
+            QPointer<TForm_Result> page = frame->ActiveResultPage();
+            QPointer<TForm_Grid> grid = &TypedGrid(*frame, Goods, good);
+            ASSERT_TRUE(grid);
+            c.Go(*frame, page);
+            Settle();
+            if (good) {
+                EXPECT_EQ(Value("SELECT 商品名 FROM " + Goods + " WHERE 商品番号 = 102"), "鮭むすび");
+                if (std::string(c.Name) == "window closed") {
+                    EXPECT_EQ(closeAsked, 1);
+                } else {
+                    EXPECT_TRUE(!page || page->IsClosing());
+                }
+                continue;
+            }
+            EXPECT_EQ(Table(), before);
+            EXPECT_EQ(closeAsked, 0);
+            ASSERT_TRUE(page);
+            EXPECT_FALSE(page->IsClosing());
+            EXPECT_EQ(frame->ActiveResultPage(), page.data());
+            ASSERT_TRUE(grid);
+            EXPECT_EQ(grid->DataSet()->State(), dsEdit);
+            ASSERT_FALSE(ErrorLines(*grid).empty());
+            EXPECT_EQ(ErrorLines(*grid)[0], "行を更新できませんでした。");
+            if (c.Command) {
+                EXPECT_TRUE(ConsoleHas(page, "結果シート「#0」のグリッドの編集を書き込めないため、このシートは削除されませんでした。"));
+            }
+            // mended, the page goes the same way
+            ClickCell(*grid, 3, 0);
+            TypeIntoGrid(*grid, "104");
+            c.Go(*frame, page);
+            Settle();
+            EXPECT_EQ(Value("SELECT 商品名 FROM " + Goods + " WHERE 商品番号 = 104"), "重複");
+            if (std::string(c.Name) == "window closed") {
+                EXPECT_EQ(closeAsked, 1);
+            } else {
+                EXPECT_TRUE(!page || page->IsClosing());
+            }
+        }
+    }
+}
+
+// Closing or replacing the connection (#DisConnect, #ReConnect, #Connect)
+// writes what was typed into a grid first; a record that cannot be written
+// keeps the connection as it is, and the command says why. A grid whose rows
+// went with the connection shows no edit and says why it cannot act.
+TEST_P(GridKeysTest, TheConnectionGoesOnlyOnceTheGridsRecordIsWritten) {
+    winmsg::TMessageWindow centre;
+    const std::string before = Table();
+    const std::string commands[] = {"#DisConnect;", "#ReConnect;", "#Connect UDL:" + Udl + ";"};
+    for (const std::string& command : commands) {
+        for (const bool good : {true, false}) {
+            SCOPED_TRACE(command + (good ? "" : ", a record that cannot be written"));
+            if (!Driver.IsConnected()) Driver.Connect("UDL:" + Udl);
+            Run("UPDATE " + Goods + " SET 商品名 = 'おにぎり 鮭' WHERE 商品番号 = 102");
+            auto frame = Frame(centre);
+            auto freeFrame = ScopeExit([&] { FreeFrame(frame); });
+            TForm_Result* page = frame->ActiveResultPage();
+            TForm_Grid& grid = TypedGrid(*frame, Goods, good);
+            frame->ExecuteScriptText(command);
+            Settle();
+            if (!good) {
+                EXPECT_TRUE(Driver.IsConnected());
+                EXPECT_EQ(Table(), before);
+                EXPECT_TRUE(ConsoleHas(page, "書き込めないグリッドの編集があるため、接続はそのままです"));
+                EXPECT_EQ(grid.DataSet()->State(), dsEdit);
+                ASSERT_FALSE(ErrorLines(grid).empty());
+                EXPECT_EQ(ErrorLines(grid)[0], "行を更新できませんでした。");
+                EXPECT_EQ(grid.GridColor(), TForm_Grid::clMoneyGreen);
+                continue;
+            }
+            // the record was written before the connection went, and the grid shows no edit
+            EXPECT_NE(grid.GridColor(), TForm_Grid::clMoneyGreen);
+            EXPECT_FALSE(grid.Action_Post->isEnabled());
+            EXPECT_EQ(CellEditor(grid), nullptr);
+            if (command == "#DisConnect;") {
+                EXPECT_FALSE(Driver.IsConnected());
+                EXPECT_EQ(grid.Model()->rowCount(), 0);
+                EXPECT_EQ(ErrorLines(grid), Lines{"切断されたグリッドは更新できません。"});
+                // the refresh button says so again, rather than nothing
+                const int flashes = Flashes;
+                grid.FlashSleep = [this](int) { ++Flashes; };
+                Click(grid.ToolBar1->widgetForAction(grid.Action_Refresh));
+                Settle();
+                EXPECT_GT(Flashes, flashes);
+                EXPECT_FALSE(ErrorLines(grid).empty());
+                Driver.Connect("UDL:" + Udl);
+            }
+            EXPECT_EQ(Value("SELECT 商品名 FROM " + Goods + " WHERE 商品番号 = 102"), "鮭むすび");
+        }
+    }
 }
 
 }  // namespace

@@ -351,6 +351,40 @@ int main(int argc, char** argv) {
              page->Action_Search->trigger();
              Settle();
          }},
+        {"grid-bars",
+         [&] {
+             // a grid open below the search bar and the two other bars of the
+             // result page: every button of the grid keeps its size
+             TForm_Grid* grid = OpenGrid(client, "SELECT * FROM 商品 ORDER BY 1");
+             TForm_Result* page = client.ActiveResultPage();
+             if (!grid || !page) {
+                 std::printf("grid-bars: no grid page\n");
+                 ++shooter.Failures;
+                 return;
+             }
+             page->Editor->setFocus();
+             for (QAction* a : {page->Action_Search, page->Action_Linebundle, page->Action_EditorEscapeReplace})
+                 a->trigger();
+             Settle();
+             UnfoldGrids(*page);
+             Settle();
+             for (QAction* a : grid->ToolBar1->actions()) {
+                 QWidget* button = grid->ToolBar1->widgetForAction(a);
+                 if (!button) continue;
+                 const QRect seen = button->rect().intersected(
+                     QRect(button->mapFrom(grid->ToolBar1, QPoint(0, 0)), grid->ToolBar1->size()));
+                 if (!button->isVisible() || seen.height() < button->sizeHint().height()) {
+                     std::printf("grid-bars: the button %s shows %d of its %d px\n",
+                                 a->text().toUtf8().constData(), button->isVisible() ? seen.height() : 0,
+                                 button->sizeHint().height());
+                     ++shooter.Failures;
+                 }
+             }
+             shooter.Shoot("grid-bars", &client);
+             for (QAction* a : {page->Action_Search, page->Action_Linebundle, page->Action_EditorEscapeReplace})
+                 a->trigger();
+             Settle();
+         }},
         {"history",
          [&] {
              main->HistoryForm->ShowBeside(&client);

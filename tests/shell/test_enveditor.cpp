@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -592,4 +593,98 @@ TEST_F(EnvEditorTwoCopiesTest, AKeyThisCopyDidNotChangeKeepsAnotherCopysSave) {
     EditAndPress(nothing, save);
     EXPECT_EQ(Value("NullStr"), "<<C>>");
     EXPECT_EQ(Value("TabRepraceStr"), "<<C>>");
+}
+
+// A key given to a second action is refused by both update buttons, naming
+// the key and the two actions (the rows with a red background, as the legend
+// says), and nothing is applied; a key that an action without a row holds
+// counts too.
+TEST_F(EnvEditorTest, AKeyTwoActionsWouldShareIsRefusedNamingBoth) {
+    struct Case {
+        const char* Name;
+        const char* Row;
+        const char* Mod;
+        const char* Key;
+        std::string Message;
+    } cases[] = {
+        {"F9 for 選択範囲を実行", "SelectedSQLExec", " ", "F9",
+         "ショートカットキー「F9」が「実行」と「選択範囲を実行」で重複しています。"},
+        {"Ctrl+F3 for 切断", "DisConnect", "CTRL", "F3",
+         "ショートカットキー「CTRL+F3」が「再接続」と「切断」で重複しています。"},
+        {"the key of AfterClearToggle", "Commit", "SHIFT+CTRL", "C",
+         "ショートカットキー「SHIFT+CTRL+C」が「明示コミット」と「AfterClearToggle」で重複しています。"},
+    };
+    TForm_Script* page = frame->ActiveScriptPage();
+    ASSERT_NE(page, nullptr);
+    for (const auto& c : cases) {
+        for (QPushButton* TForm_EnvEditor::*button : {&TForm_EnvEditor::Button_UpdateOnly, &TForm_EnvEditor::Button_SaveAndUpdate}) {
+            SCOPED_TRACE(c.Name);
+            messages.clear();
+            Open();
+            Choose(c.Row, c.Mod, c.Key);
+            const TRow& row = Row(c.Row);
+            EXPECT_EQ(row.Mark, TFrame_ENVForm_ShortCutKey::mkDuplicate);
+            EXPECT_TRUE(row.Label->autoFillBackground());
+            EXPECT_EQ(row.Label->palette().color(QPalette::Window), QColor(Qt::red));
+            EXPECT_NE(row.Label->palette().color(QPalette::WindowText), QColor(Qt::red));
+            dlg->PageControl1->setCurrentIndex(1);
+            (dlg.get()->*button)->click();
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].substr(0, c.Message.size()), c.Message);
+            EXPECT_TRUE(dlg->isVisible());
+            EXPECT_EQ(dlg->PageControl1->currentWidget(), dlg->Frame_ENVForm_ShortCutKey1);
+            EXPECT_EQ(KeysOf(page->Action_ALLSQLExec), "F9");
+            EXPECT_EQ(KeysOf(page->Action_SelectedSQLExec), "F8");
+            EXPECT_EQ(KeysOf(frame->Action_DisConnect), "Ctrl+F4");
+            EXPECT_FALSE(fs932::FileExists(file));
+            // mended, the keys are applied
+            Choose(c.Row, " ", "F11");
+            EXPECT_EQ(row.Mark, TFrame_ENVForm_ShortCutKey::mkPlain);
+            EXPECT_FALSE(row.Label->autoFillBackground());
+            messages.clear();
+            (dlg.get()->*button)->click();
+            EXPECT_TRUE(messages.empty());
+            EXPECT_EQ(dlg->result(), QDialog::Accepted);
+            Reset();
+            if (fs932::FileExists(file)) {
+                ASSERT_TRUE(fs932::DeleteFile(file));
+            }
+        }
+    }
+}
+
+// A settings file that gives one key to two actions (written by hand or by
+// an older copy) stays as it is, and the actions take the key in order (the
+// window's before the script page's, each in the settings' order): the first
+// keeps it and works, the later one gets none, so the key is not dead for both.
+TEST_F(EnvEditorTest, AFilesSharedKeyStaysWithTheFirstActionAndWorks) {
+    ASSERT_TRUE(fs932::WriteFileAtomic(file, "[SHORTCUTKEYS]\r\nALLSQLExec=F9\r\nSelectedSQLExec=F9\r\n"
+                                             "Commit=Ctrl+E\r\nEnvEdit=CTRL+E\r\n"));
+    // the start-up over that file
+    TEnvironment start(file);
+    start.Load();
+    start.ApplyToFrame(*frame);
+    TForm_Script* page = frame->ActiveScriptPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(KeysOf(page->Action_ALLSQLExec), "F9");
+    EXPECT_EQ(KeysOf(page->Action_SelectedSQLExec), "");
+    EXPECT_EQ(KeysOf(frame->Action_Commit), "Ctrl+E");
+    EXPECT_EQ(KeysOf(frame->Action_EnvEdit), "");
+    // so does a script page made later, from the window's record
+    frame->EnvData->Assign(start.GetEnvData());
+    frame->Action_NewScriptEditor->trigger();
+    ASSERT_NE(frame->ActiveScriptPage(), page);
+    EXPECT_EQ(KeysOf(frame->ActiveScriptPage()->Action_SelectedSQLExec), "");
+    EXPECT_EQ(KeysOf(frame->ActiveScriptPage()->Action_ALLSQLExec), "F9");
+    frame->ScriptSheetManager->PageManager().SetCurrent(page);
+    // F9 in the script editor runs the script
+    int runs = 0;
+    QObject::connect(page->Action_ALLSQLExec, &QAction::triggered, [&] { ++runs; });
+    frame->show();
+    QApplication::setActiveWindow(frame.get());
+    page->ScriptEditor->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(page->ScriptEditor, Qt::Key_F9);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
 }

@@ -142,6 +142,24 @@ TEST_P(LayoutTest, TheClientWindowWithAGridPageAndTheHistoryWindow) {
         EXPECT_TRUE(page->Panel_PageBase->Grid(0)->isVisible());
         EXPECT_EQ(FaultsOf(&c), "") << "text mode, the grid opened again";
     }
+    // the search bar and the result page's two other bars shown above an open
+    // grid: the page takes the rows its wrapping bars need, and the grid keeps
+    // every button of its own bar
+    c.show();
+    // a narrower window: the result page's own bar wraps onto more rows
+    const QSize full = c.size();
+    c.resize(full.width() * 3 / 4, full.height());
+    page->Action_Mode_Grid->trigger();
+    page->Editor->setFocus();
+    QAction* const bars[] = {page->Action_Search, page->Action_Linebundle, page->Action_EditorEscapeReplace};
+    for (QAction* a : bars) a->trigger();
+    QApplication::processEvents();
+    EXPECT_GT(page->ToolBar1->RowCount(), 1);
+    EXPECT_EQ(Join(layoutcheck::Faults(page)), "") << "three bars above a grid";
+    c.show();
+    for (QAction* a : bars) a->trigger();
+    c.resize(full);
+    QApplication::processEvents();
     c.show();
     for (const char* script : {"SELECT * FROM 部署;", "SELECT 番号, 氏名 FROM 社員 WHERE 部署番号 = 1;"})
         main->AddHistory(TStringList(script));
