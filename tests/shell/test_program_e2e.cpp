@@ -1099,7 +1099,7 @@ std::string ThirtyEntries() {
     std::string text = rec(0, "お気に入り", "＄＄お気に入りフォルダROOT") + rec(0, "履歴", "＄＄履歴フォルダROOT") +
                        rec(1, "2026/12/01", "");
     for (int i = 29; i >= 0; --i) {
-        char t[16];
+        char t[32];
         std::snprintf(t, sizeof t, "10:%02d:00", i);
         text += rec(2, t, "SELECT base_" + std::to_string(i) + ";");
     }
