@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 2 ? std::max(3, std::atoi(argv[2])) : 3;
     const int matches = smoke ? 200 : 5000;
     const auto r = bench::TakeTurns(runs, {[&] { return Ours(matches); }, [&] { return Peer(matches); }});
-    char title[300];
+    char title[600];
     std::snprintf(title, sizeof title,
                   "replace all: %d matches in a script of %d lines (ignoring case), in a 1600x1000 window: the search\n"
                   "  bar's replace-all (its window answered with its start button) against a QPlainTextEdit replacing\n"
