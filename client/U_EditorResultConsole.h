@@ -8,7 +8,6 @@
 #pragma once
 #include <chrono>
 #include <functional>
-#include <vector>
 
 #include <QTimer>
 

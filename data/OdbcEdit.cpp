@@ -107,7 +107,9 @@ void TOdbcQuery::DecideUpdateTable() {
     FOrigins = TColumnOrigins();
     std::vector<std::string>& tables = o.Tables;
     std::vector<std::string> columns = std::move(o.Columns);
-    bool lossy = o.NamesLossy;
+    // whether a name read (a table's or column's, the schema or catalog of a column looked at) did not come through
+    TTextLoss names;
+    names.Count = o.NamesLossy ? 1 : 0;
     if (FConnection->Sqlite()) columns = SqliteBaseColumns(o.Labels, tables);
     bool one = true;
     for (int c = 0; c < FieldDefs().Count() && one; ++c) {
@@ -116,7 +118,7 @@ void TOdbcQuery::DecideUpdateTable() {
         if (table.empty()) continue;   // a computed column
         const std::string& schema = o.Schemas[static_cast<size_t>(c)];
         const std::string& catalog = o.Catalogs[static_cast<size_t>(c)];
-        lossy = lossy || o.PlaceLossy[static_cast<size_t>(c)];
+        if (o.PlaceLossy[static_cast<size_t>(c)]) ++names.Count;
         if (FTableName.empty()) {
             FTableName = table;
             FTableSchema = schema;
@@ -138,7 +140,7 @@ void TOdbcQuery::DecideUpdateTable() {
         !ReadsItself(odbc::SingleTable(RunText(FSQL, FParamCheck)), FTableSchema, FTableName))
         FBaseColumns.assign(FBaseColumns.size(), std::string());
     const bool named = std::any_of(FBaseColumns.begin(), FBaseColumns.end(), [](const std::string& b) { return !b.empty(); });
-    if (lossy) {
+    if (names.Count > 0) {
         FReadOnlyReason = "表や列の名前にシフトJISで表せない文字があります（\"?\" に置き換わった名前は別の表や列を指します）。";
         FTableName.clear();
         FRowIdField = -1;
