@@ -80,15 +80,16 @@ void TEditorResultConsole::Schedule() {
 void TEditorResultConsole::Hold(bool On) {
     if (FHeld == On) return;
     FHeld = On;
-    QWidget* w = HoldWidget ? HoldWidget : &Editor;
+    const std::vector<QWidget*> own{Editor.viewport()};
+    const std::vector<QWidget*>& held = HoldWidgets.empty() ? own : HoldWidgets;
     // While held, the editor is told of the changes once, when they are shown:
     // telling it of every line (scroll bars, row marks) costs more than the line.
     if (On) {
-        w->setUpdatesEnabled(false);
+        for (QWidget* w : held) w->setUpdatesEnabled(false);
         Editor.Lines().BeginUpdate();
     } else {
         Editor.Lines().EndUpdate();
-        w->setUpdatesEnabled(true);
+        for (QWidget* w : held) w->setUpdatesEnabled(true);
     }
 }
 

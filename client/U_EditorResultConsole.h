@@ -65,8 +65,11 @@ public:
     bool ViewPending() const { return FPending != 0 || FHeld; }
 
     TKZNEditor& Editor;
-    // The widget that holds the editor and its other views: it is what stops painting while changes are held back.
-    QWidget* HoldWidget = nullptr;
+    // What stops painting while changes are held back: the viewports of the
+    // editor and of its other views (the editor's alone when none is given).
+    // They paint the whole of themselves, so the end of a hold repaints them
+    // and nothing of the window behind them.
+    std::vector<QWidget*> HoldWidgets;
     std::function<void()> OnClear;  // after the text was emptied
     static constexpr int ViewIntervalMs = 100;
     // The time the interval is measured on (the steady clock unless set).

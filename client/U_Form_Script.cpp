@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "AppException.h"
@@ -560,6 +561,15 @@ void TForm_Script::HidePausePanel() { Panel_Pause->hide(); }
 bool TForm_Script::PausePanelShown() const { return !Panel_Pause->isHidden(); }
 
 void TForm_Script::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+// A pause waits on the event queue: the run wakes when something happens (a
+// click, a key, the page or the window going), and at least every 100 ms.
+void TForm_Script::WaitForMessages() {
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(100);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
 
 void TForm_Script::ProcessMessagesAfterItem() { RunPaintPacer().ProcessEvents(); }
 

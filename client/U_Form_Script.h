@@ -149,6 +149,7 @@ public:
     void HidePausePanel() override;
     bool PausePanelShown() const override;
     void ProcessMessages() override;
+    void WaitForMessages() override;
     void ProcessMessagesAfterItem() override;
     bool PageClosed() const override { return IsClosing(); }
 

@@ -854,6 +854,8 @@ void TFrameSQLClient::TabDoubleClicked(bool OnScriptTabs) {
 // ---- cursor
 
 void TFrameSQLClient::SetScreenCursor(int Cursor) {
+    // a run sets the same cursor after every statement: every window's cursor is not set again
+    if (Cursor == FScreenCursor && FOverrideCursor == (Cursor != crDefault)) return;
     FScreenCursor = Cursor;
     if (FOverrideCursor) {
         QGuiApplication::restoreOverrideCursor();

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <new>
 
-#include <sys/prctl.h>
 #include <time.h>
 
 #include "Headless.h"
@@ -26,30 +25,13 @@ const char* const kFatal = "■■■致命的エラーが発生しました■�
 const char* const kErrorPause = "エラーが発生しました";
 const char* const kStepPause = "一時停止";
 
-int64_t MonotonicNs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-// The pause is one millisecond from now, and not much more: the kernel wakes a
-// sleeper some tens of microseconds late (more on a busy machine), which over
-// thousands of statements adds up. So the thread sleeps to an absolute
-// deadline less the lateness seen so far and waits out the rest on the clock.
+// The pause after a statement and between looks at the pause panel: idle
+// time. A wake-up that comes a little late (the kernel's timer slack, a busy
+// machine) is let be late; the thread never waits on the clock.
 void SleepOneMillisecond() {
-    static const bool precise = [] { return prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0; }();
-    (void)precise;
-    constexpr int64_t kPauseNs = 1000000, kMinMarginNs = 20000, kMaxMarginNs = 300000;
-    static int64_t lateNs = 50000;  // the kernel's recent wake-up lateness, smoothed
-    const int64_t deadline = MonotonicNs() + kPauseNs;
-    const int64_t margin = std::clamp(lateNs + lateNs / 2 + 10000, kMinMarginNs, kMaxMarginNs);
-    const int64_t wake = deadline - margin;
-    const timespec at{static_cast<time_t>(wake / 1000000000), static_cast<long>(wake % 1000000000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    timespec left{0, 1000000};
+    while (nanosleep(&left, &left) == -1 && errno == EINTR) {
     }
-    int64_t now = MonotonicNs();
-    lateNs += (std::max<int64_t>(now - wake, 0) - lateNs) / 8;
-    while (now < deadline) now = MonotonicNs();
 }
 
 // A failure of the run: counted for the exit code; without a display its
@@ -71,6 +53,11 @@ std::string ErrorMessageOf(const std::exception& e) {
 }
 
 }  // namespace
+
+void IScriptRunPage::WaitForMessages() {
+    ProcessMessages();
+    SleepOneMillisecond();
+}
 
 TResultConsole* TScriptExecutor::Console() {
     TResultConsole* c = Page.ResultConsole();
@@ -304,10 +291,7 @@ void TScriptExecutor::Pause(const std::string& Reason, const std::string& Detail
     f.Pausing = true;
     Page.BlinkPausePanel();
     Console()->ScrollToEnd();
-    while (f.Pausing && !MustEnd() && Page.PausePanelShown()) {
-        Page.ProcessMessages();
-        SleepOneMillisecond();
-    }
+    while (f.Pausing && !MustEnd() && Page.PausePanelShown()) Page.WaitForMessages();
     if (MustEnd()) f.Stop = true;
     f.Pausing = false;
     Page.HidePausePanel();

@@ -60,6 +60,9 @@ public:
     virtual bool PausePanelShown() const = 0;
     // Lets the toolkit handle the pending events.
     virtual void ProcessMessages() = 0;
+    // Waits for what the person does in a pause: handles the pending events
+    // and sleeps until more come (1 ms unless the page can wait on its events).
+    virtual void WaitForMessages();
     // The same after an item: posted events and timers run, painting may wait a little.
     virtual void ProcessMessagesAfterItem() { ProcessMessages(); }
     // The page has been closed: a run in it must not go on.

@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 
 #include "AppException.h"
+#include "Editor.h"
+#include "EditorReplaceAll.h"
 #include "KZNEditorSearch.h"
 #include "ScopeExit.h"
 
@@ -52,24 +54,60 @@ void TForm_KZNEditorSearch_Progress::Start() {
             if (upward) SearchBar->Action_AllowToggle->setChecked(true);
             SearchBar->SetReplaceCount(count);
         });
+        // the window answers (and "キャンセル" is seen); false when it or the editor has gone meanwhile
+        auto answer = [&](int Row) {
+            repaint();
+            QCoreApplication::processEvents();
+            if (!self || !editor) return false;
+            TrackBar1->setValue(Row);
+            setFocus();
+            return true;
+        };
         SearchBar->Execute();
         if (!SearchBar->IsSelectionMatched()) {
             ed->ScrollToEnd();
         } else {
             Running = true;
-            while (Running) {
+            const uint16_t options = static_cast<uint16_t>(soForward | (SearchBar->IgnoreCase() ? 0 : soMatchCase));
+            bool applied = false;
+            {
+                // Every match found in one pass and put in as one change (one undo
+                // step). The window answers after the first and then after ever
+                // longer stretches of matches; a stop keeps those found so far.
+                TReplaceAllRun run(*ed, SearchBar->ComboBox_Search->Text(), options,
+                                   SearchBar->KZNHistoryComboBox_Replace->Text());
+                if (run.Supported()) {
+                    int step = 1;
+                    while (run.Next(step) && run.Count() > 0) {
+                        if (!answer(run.Row())) {
+                            finish.Release();
+                            return;
+                        }
+                        if (!Running) break;
+                        step = std::min(step * 2, 4096);
+                    }
+                    // the text changed while the window answered: one at a time from the top
+                    applied = run.Apply(*editor);
+                    if (applied) {
+                        count = run.Count();
+                        if (count > 0) SearchBar->KZNHistoryComboBox_Replace->AddHistory();
+                        SearchBar->Execute();
+                    } else {
+                        editor->CleanSelection();
+                        editor->SetRowCol(0, 0);
+                        SearchBar->Execute();
+                    }
+                }
+            }
+            // One replacement and one search at a time, for what the pass does not cover.
+            while (!applied && Running && SearchBar->IsSelectionMatched()) {
                 ++count;
                 SearchBar->ReplaceAndSearch();
                 if (!SearchBar->IsSelectionMatched()) break;
-                repaint();
-                QCoreApplication::processEvents();
-                // the window or the editor may have gone while events ran
-                if (!self || !editor) {
+                if (!answer(editor->Row())) {
                     finish.Release();
                     return;
                 }
-                TrackBar1->setValue(editor->Row());
-                setFocus();
             }
         }
     }

@@ -54,36 +54,73 @@ void TOdbcQuery::TraceUpdateTable(void* stmt) {
     FRowIdField = -1;
     FRowIdName.clear();
     FTableColumns.clear();
+    FTracePending = false;
+    FOrigins = TColumnOrigins();
     const size_t count = static_cast<size_t>(FieldDefs().Count());
     FBaseColumns.assign(count, std::string());
-    std::vector<std::string> tables(count), columns(count);
+    TColumnOrigins& o = FOrigins;
+    o.Tables.assign(count, std::string());
+    o.Columns.assign(count, std::string());
     bool any = false;
     // a name with "?" for a character CP932 cannot hold would name another table or column
     TTextLoss names;
     for (size_t c = 0; c < count; ++c) {
         const SQLUSMALLINT col = static_cast<SQLUSMALLINT>(c + 1);
-        tables[c] = ColumnText(st, col, SQL_DESC_BASE_TABLE_NAME, utf8, &names);
-        columns[c] = ColumnText(st, col, SQL_DESC_BASE_COLUMN_NAME, utf8, &names);
-        any = any || !tables[c].empty();
+        o.Tables[c] = ColumnText(st, col, SQL_DESC_BASE_TABLE_NAME, utf8, &names);
+        o.Columns[c] = ColumnText(st, col, SQL_DESC_BASE_COLUMN_NAME, utf8, &names);
+        any = any || !o.Tables[c].empty();
     }
     if (!any) {
         FReadOnlyReason = "結果の列はどれも表の列ではありません（式や定数の列です）。";
         return;
     }
+    o.NamesLossy = names.Count > 0;
     if (FConnection->Sqlite()) {
         // the SQLite driver gives the label as the base column name, an alias included
-        std::vector<std::string> labels(count);
-        for (size_t c = 0; c < count; ++c) labels[c] = ColumnText(st, static_cast<SQLUSMALLINT>(c + 1), SQL_DESC_LABEL, utf8);
-        columns = SqliteBaseColumns(labels, tables);
+        o.Labels.assign(count, std::string());
+        for (size_t c = 0; c < count; ++c) o.Labels[c] = ColumnText(st, static_cast<SQLUSMALLINT>(c + 1), SQL_DESC_LABEL, utf8);
     }
+    // the schema and catalog of each column of a table, and whether their names came through
+    o.Schemas.assign(count, std::string());
+    o.Catalogs.assign(count, std::string());
+    o.PlaceLossy.assign(count, false);
+    for (size_t c = 0; c < count; ++c) {
+        if (o.Tables[c].empty()) continue;
+        TTextLoss place;
+        const SQLUSMALLINT col = static_cast<SQLUSMALLINT>(c + 1);
+        o.Schemas[c] = ColumnText(st, col, SQL_DESC_SCHEMA_NAME, utf8, &place);
+        o.Catalogs[c] = ColumnText(st, col, SQL_DESC_CATALOG_NAME, utf8, &place);
+        o.PlaceLossy[c] = place.Count > 0;
+    }
+    // The rest (on SQLite a statement of its own on the connection) waits
+    // until someone asks whether the result can be edited: a script of many
+    // SELECTs shown as text never does.
+    FTracePending = true;
+}
+
+void TOdbcQuery::EnsureTraced() const {
+    // deciding fills the editing state, which every const question reads
+    if (FTracePending && FConnection && FConnection->Connected()) const_cast<TOdbcQuery*>(this)->DecideUpdateTable();
+}
+
+void TOdbcQuery::DecideUpdateTable() {
+    FTracePending = false;
+    TColumnOrigins o = std::move(FOrigins);
+    FOrigins = TColumnOrigins();
+    std::vector<std::string>& tables = o.Tables;
+    std::vector<std::string> columns = std::move(o.Columns);
+    // whether a name read (a table's or column's, the schema or catalog of a column looked at) did not come through
+    TTextLoss names;
+    names.Count = o.NamesLossy ? 1 : 0;
+    if (FConnection->Sqlite()) columns = SqliteBaseColumns(o.Labels, tables);
     bool one = true;
     for (int c = 0; c < FieldDefs().Count() && one; ++c) {
         const std::string& table = tables[static_cast<size_t>(c)];
         const std::string& column = columns[static_cast<size_t>(c)];
         if (table.empty()) continue;   // a computed column
-        const SQLUSMALLINT col = static_cast<SQLUSMALLINT>(c + 1);
-        std::string schema = ColumnText(st, col, SQL_DESC_SCHEMA_NAME, utf8, &names);
-        std::string catalog = ColumnText(st, col, SQL_DESC_CATALOG_NAME, utf8, &names);
+        const std::string& schema = o.Schemas[static_cast<size_t>(c)];
+        const std::string& catalog = o.Catalogs[static_cast<size_t>(c)];
+        if (o.PlaceLossy[static_cast<size_t>(c)]) ++names.Count;
         if (FTableName.empty()) {
             FTableName = table;
             FTableSchema = schema;
@@ -215,16 +252,19 @@ std::string TOdbcQuery::Quoted(const std::string& Name) const {
 }
 
 bool TOdbcQuery::CanModify() const {
+    EnsureTraced();
     return Active() && !FUpdateTable.empty() && FConnection && FConnection->Connected();
 }
 
 std::string TOdbcQuery::ReadOnlyReason() const {
+    EnsureTraced();
     if (!Active()) return "データセットが閉じています。";
     if (!FConnection || !FConnection->Connected()) return "データベースに接続していません。";
     return FReadOnlyReason;
 }
 
 std::string TOdbcQuery::FieldReadOnlyMessage(const TField& Field) const {
+    EnsureTraced();
     std::string refused = TDataSet::FieldReadOnlyMessage(Field);
     const size_t i = static_cast<size_t>(Field.Index());
     if (refused.empty() && Field.Index() == FRowIdField)
@@ -235,6 +275,7 @@ std::string TOdbcQuery::FieldReadOnlyMessage(const TField& Field) const {
 }
 
 void TOdbcQuery::LoadKeyColumns() {
+    EnsureTraced();
     if (FKeysLoaded) return;
     CheckConnected();
     const bool utf8 = FConnection->Utf8Api();
@@ -350,6 +391,7 @@ std::string TOdbcQuery::InexactRefusal(size_t storeRow, int col) const {
 }
 
 std::string TOdbcQuery::IdentityRefusal(size_t Row, const char* Action) {
+    EnsureTraced();
     LoadKeyColumns();
     const bool keyed = std::find(FKeyColumns.begin(), FKeyColumns.end(), true) != FKeyColumns.end();
     for (int c = 0; c < FieldDefs().Count(); ++c) {
@@ -370,6 +412,7 @@ std::string TOdbcQuery::IdentityRefusal(size_t Row, const char* Action) {
 }
 
 std::string TOdbcQuery::CellReadOnlyMessage(int Row, const TField& Field) {
+    EnsureTraced();
     std::string refused = FieldReadOnlyMessage(Field);
     if (!refused.empty() || !CanModify() || Row < 0 || static_cast<size_t>(Row) >= FRowCount) return refused;
     const size_t row = StoreRow(Row);
@@ -717,6 +760,7 @@ void TOdbcQuery::SetFieldValue(TField& field, const TVariant& value) {
 }
 
 void TOdbcQuery::InternalEdit() {
+    EnsureTraced();
     FEdit.assign(static_cast<size_t>(FieldDefs().Count()), TVariant());
     const size_t row = StoreRow(FCur);
     for (int c = 0; c < FieldDefs().Count(); ++c) {
@@ -727,11 +771,13 @@ void TOdbcQuery::InternalEdit() {
 }
 
 void TOdbcQuery::InternalInsert(bool append) {
+    EnsureTraced();
     FEdit.assign(static_cast<size_t>(FieldDefs().Count()), TVariant());
     FInsertAt = append || FCur < 0 || static_cast<size_t>(FCur) >= FRowCount ? static_cast<int64_t>(FRowCount) : FCur;
 }
 
 void TOdbcQuery::InternalPost() {
+    EnsureTraced();
     CheckConnected();
     LoadKeyColumns();
     const int n = FieldDefs().Count();
@@ -842,6 +888,7 @@ void TOdbcQuery::InternalPost() {
 }
 
 void TOdbcQuery::InternalDelete() {
+    EnsureTraced();
     CheckConnected();
     LoadKeyColumns();
     const int n = FieldDefs().Count();

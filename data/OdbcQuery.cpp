@@ -291,6 +291,8 @@ void TOdbcQuery::InternalClose() {
     FEdit.clear();
     FKeysLoaded = false;
     FKeyColumns.clear();
+    FTracePending = false;  // a closed result is not edited
+    FOrigins = TColumnOrigins();
     FInexact.clear();
     FInexactChars.clear();
     FAnyUnreadable = false;

@@ -119,7 +119,10 @@ public:
     std::string CellReadOnlyMessage(int Row, const TField& Field) override;
     // The table edits are written to ("schema"."table", quoted); empty when
     // the result cannot be edited.
-    const std::string& UpdateTable() const { return FUpdateTable; }
+    const std::string& UpdateTable() const {
+        EnsureTraced();
+        return FUpdateTable;
+    }
     bool CanReadRows() const override { return true; }
     bool ReadRowValue(int Row, const TField& Field, TVariant& Value) override;
     bool GetFieldText(const TField& field, std::string& text) override;
@@ -185,7 +188,19 @@ private:
     // added or deleted (none of this exists for a result that was only read).
     size_t StoreRow(int64_t row) const { return FRowMap.empty() ? static_cast<size_t>(row) : FRowMap[static_cast<size_t>(row)]; }
     bool CellValue(size_t storeRow, int col, TVariant& value) const;
+    // Reads, while the statement is open, what the driver says of each
+    // column's table; whether the result can be edited is decided from it
+    // when first asked (EnsureTraced).
     void TraceUpdateTable(void* stmt);
+    void EnsureTraced() const;
+    void DecideUpdateTable();
+    struct TColumnOrigins {
+        std::vector<std::string> Tables, Columns, Labels, Schemas, Catalogs;
+        std::vector<bool> PlaceLossy;  // a column's schema or catalog name did not come through
+        bool NamesLossy = false;       // a table or column name did not come through
+    };
+    TColumnOrigins FOrigins;
+    bool FTracePending = false;
     // SQLite: the base column of each field (empty where none can be told
     // with certainty); Labels are the driver's labels, Tables the base tables.
     // Where the statement reads one table, a field of another table can only

@@ -230,6 +230,7 @@ TEditorViewLink* TEditorScreenStrings::FocusedView() const {
 }
 
 void TEditorScreenStrings::NotifyViews(TObject*) {
+    ++FChangeNumber;
     auto views = FViews;  // a view may detach while it is told
     for (auto* v : views) v->DoChange();
 }
@@ -240,6 +241,7 @@ void TEditorScreenStrings::CancelViewSelections() {
 }
 
 void TEditorScreenStrings::RefreshViews() {
+    ++FChangeNumber;
     auto views = FViews;
     for (auto* v : views) v->Refresh();
 }

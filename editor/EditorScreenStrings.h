@@ -40,6 +40,9 @@ public:
     TEditorViewLink* FocusedView() const;
     // The store's OnChange: every view's DoChange, in attach order.
     void NotifyViews(TObject* Sender);
+    // Counts the changes the views were told of (texts, rows, wrap): a work
+    // that read the rows sees by it whether they may have changed since.
+    uint64_t ChangeNumber() const { return FChangeNumber; }
 
     // ---- virtual operations
     virtual std::unique_ptr<TEditorUndoObj> CreateUndoObj();
@@ -184,5 +187,6 @@ private:
     std::unique_ptr<TEditorWrapOption> FWrapOption;
     bool FWordWrap = false;
     bool FChanged = false;
+    uint64_t FChangeNumber = 0;
     int FChangeFirstRow = 0, FChangeOldCount = 0, FChangeNewCount = 0, FChangeStateRows = 0;
 };

@@ -683,8 +683,11 @@ TEST_F(ClientWindowTest, TheConsoleCatchesUpWithItsLastRequest) {
     QApplication::processEvents();
     auto* console = dynamic_cast<TEditorResultConsole*>(frame->ActiveResultPage()->Console());
     ASSERT_NE(console, nullptr);
-    QWidget* held = console->HoldWidget;
-    ASSERT_NE(held, nullptr);
+    // the viewports of the console and of the title above it
+    ASSERT_EQ(console->HoldWidgets.size(), 2u);
+    QWidget* held = console->HoldWidgets[0];
+    QWidget* title = console->HoldWidgets[1];
+    ASSERT_EQ(held, Result()->viewport());
     // The interval is measured on a clock the test moves: what comes "sooner"
     // or "after a quiet interval" does not depend on the machine's speed.
     testutil::TManualClock clock;
@@ -710,12 +713,14 @@ TEST_F(ClientWindowTest, TheConsoleCatchesUpWithItsLastRequest) {
     EXPECT_TRUE(console->ViewPending());
     EXPECT_EQ(Result()->TopRow(), top);
     EXPECT_FALSE(held->updatesEnabled());
+    EXPECT_FALSE(title->updatesEnabled());
     // The held lines are in the text already; the views learn of them when they are shown.
     EXPECT_EQ(console->LineCount(), Result()->Lines().Count());
     EXPECT_EQ(Result()->Lines().Get(Result()->Lines().Count() - 1), "more 99");
     settle();
     EXPECT_FALSE(console->ViewPending());
     EXPECT_TRUE(held->updatesEnabled());
+    EXPECT_TRUE(title->updatesEnabled());
     EXPECT_EQ(Result()->verticalScrollBar()->maximum(), Result()->RowCount());
     // the caret waits on the empty line after the output, where the next line is typed
     EXPECT_EQ(Result()->Row(), Result()->Lines().Count());

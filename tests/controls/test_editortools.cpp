@@ -242,6 +242,115 @@ TEST_F(ToolFixture, ReplaceAllCountsAndUndoes) {
     EXPECT_EQ(Bar->Label_ReplaceCount->text(), "2 Replaced");
 }
 
+// Replace all finds the matches in one pass and puts them in as one change.
+// What it must give is what replacing and searching again one match at a time
+// gives (the bar's own replace and search, from the top), in one undo step.
+struct ReplaceAllFixture : ToolFixture {
+    // The bar's replace and search again, one match at a time, from the top.
+    std::string OneAtATime(const std::string& Text, int& Count) {
+        E->Lines().SetText(Text);
+        E->CleanSelection();
+        E->SetRowCol(0, 0);
+        Bar->Execute();
+        Count = 0;
+        while (Bar->IsSelectionMatched()) {
+            ++Count;
+            Bar->ReplaceAndSearch();
+        }
+        return this->Text();
+    }
+    void Use(const std::string& Search, const std::string& Replace, bool IgnoreCase) {
+        Bar->ComboBox_Search->SetText(Search);
+        Bar->KZNHistoryComboBox_Replace->SetText(Replace);
+        Bar->SetIgnoreCase(IgnoreCase);
+    }
+};
+
+std::string Repeat(const std::string& S, int N) {
+    std::string r;
+    for (int i = 0; i < N; ++i) r += S;
+    return r;
+}
+
+TEST_F(ReplaceAllFixture, SameTextAsOneAtATimeInOneUndoStep) {
+    Show();
+    const std::string hyo = "\x95\x5C";                // 表: its trail byte is a backslash
+    const std::string a = "\x88\x9F";                  // 亜: both bytes in the lead range
+    const std::string far = std::string(8190, 'a');    // a row just short of the caret's last column
+    struct {
+        const char* name;
+        std::string text, search, replace;
+        bool ignoreCase, wrap, readOnly;
+        std::string want;  // with a plain replacement of every match; empty: as one at a time only
+    } cases[] = {
+        {"many rows", Repeat("select a from t;\r\n", 400), "SELECT", "update", true, false, false,
+         Repeat("update a from t;\r\n", 400)},
+        {"case kept", "Ab ab AB\r\n", "ab", "x", false, false, false, "Ab x AB\r\n"},
+        {"case ignored, full-width letters too", "Ab \x82\x60\x82\x81 \x82\x81\r\n", "\x82\x60", "-", true, false,
+         false, "Ab -- -\r\n"},
+        {"never a trail byte", Repeat(hyo + "\\" + a + "\\\r\n", 50), "\\", "/", true, false, false,
+         Repeat(hyo + "/" + a + "/\r\n", 50)},
+        {"double-byte pattern", Repeat(a + hyo + "x" + hyo + "\r\n", 30), hyo, "\x8E\x9A", true, false, false,
+         Repeat(a + "\x8E\x9A" + "x" + "\x8E\x9A" + "\r\n", 30)},
+        // a lead byte at a row's end is a character of its own: the backslash after it matches
+        {"lone lead bytes", "a\x95\r\n\\\\\x95\r\n\\", "\\", "/", true, false, false, "a\x95\r\n//\x95\r\n/"},
+        {"replacement holds the pattern", "a-a\r\na", "a", "aa", true, false, false, "aa-aa\r\naa"},
+        {"deleting", Repeat("x1x2\r\n", 100), "x", "", true, false, false, Repeat("12\r\n", 100)},
+        {"last line without a line break", "ab\r\nab", "b", "c", true, false, false, "ac\r\nac"},
+        // matches past the caret's last column are passed over with the rest of their row
+        {"past the last column", std::string(9000, 'a') + "x x\r\nx\r\n", "x", "y", true, false, false, ""},
+        {"pushed past the last column", "x" + far + "x x\r\nx\r\n", "x", "yyyyyyyyyy", true, false, false, ""},
+        {"tabs past the last column", std::string(1100, '\t') + "x\r\nx\r\n", "x", "y", true, false, false, ""},
+        // with word wrap, matches run across the rows of a line
+        {"wrapped rows", Repeat("abcdefghij", 60) + "\r\n" + Repeat("cdef ", 50), "hijab", "-", true, true, false,
+         ""},
+        {"read-only", "xax\r\nx", "x", "y", true, false, true, "xax\r\nx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        E->SetWordWrap(c.wrap);
+        E->SetReadOnly(false);
+        Use(c.search, c.replace, c.ignoreCase);
+        E->SetReadOnly(c.readOnly);
+        int wantCount = 0;
+        const std::string want = OneAtATime(c.text, wantCount);
+        if (!c.want.empty()) EXPECT_EQ(want, c.want);
+        const int wantRow = E->Row(), wantCol = E->Col();
+
+        E->Lines().SetText(c.text);
+        E->SetRowCol(0, 0);
+        ReplaceAll();
+        EXPECT_EQ(Text(), want);
+        EXPECT_EQ(Bar->Label_ReplaceCount->text(), QString::number(wantCount) + " Replaced");
+        EXPECT_EQ(E->Row(), wantRow);
+        EXPECT_EQ(E->Col(), wantCol);
+        EXPECT_FALSE(E->GetSelected());
+        // one step takes it all back, and brings it all again
+        E->Undo();
+        EXPECT_EQ(Text(), c.text);
+        if (!c.readOnly) {
+            E->Redo();
+            EXPECT_EQ(Text(), want);
+        }
+    }
+    E->SetWordWrap(false);
+    E->SetReadOnly(false);
+}
+
+TEST_F(ReplaceAllFixture, TextChangedWhileTheWindowAnswers) {
+    Show();
+    E->Lines().SetText("x\r\nx\r\nx\r\n");
+    Use("x", "y", true);
+    // the text changes after the first match is found: the matches of the new text are replaced
+    testutil::AnswerModal<TForm_KZNEditorSearch_Progress>([this](TForm_KZNEditorSearch_Progress* w) {
+        QMetaObject::invokeMethod(E, [this] { E->Lines().SetText("x x x x\r\n"); }, Qt::QueuedConnection);
+        w->Button1->click();
+    });
+    Bar->Action_ReplaceAll->trigger();
+    EXPECT_EQ(Text(), "y y y y\r\n");
+    EXPECT_EQ(Bar->Label_ReplaceCount->text(), "4 Replaced");
+}
+
 TEST(LineBundle, BundleAndUnbundleTexts) {
     struct {
         std::string s, left, right;

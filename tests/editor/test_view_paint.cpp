@@ -2,6 +2,7 @@
 // underline, glyphs on the column grid, leftbar digits, and a screenshot of a
 // full editor saved under the build folder.
 #include <QDir>
+#include <QScrollBar>
 
 #include <cstdlib>
 #include <memory>
@@ -384,4 +385,31 @@ TEST_F(Painting, ColoursAfterAJumpToTheEndEqualAFullParse) {
     EXPECT_EQ(count(a, last, Qt::green), 0);       // "select 4;"
     EXPECT_EQ(count(a, last, Qt::red), 0);
     for (const Side& s : sides) s.Ed->SetFountain(nullptr);
+}
+
+// The scroll bars say they paint the whole of themselves, so that a change of
+// the scroll position repaints the bars and nothing of the window behind them:
+// every pixel a bar paints, from its groove to its ends, is opaque.
+TEST_F(Painting, ScrollBarsPaintEveryPixelOfThemselves) {
+    E->SetScrollBars(ssBoth);
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += std::string(static_cast<size_t>(i % 150), 'x') + "\r\n";
+    SetText(text);
+    ShowFocused();
+    for (int top : {0, 60, 150}) {
+        E->SetTopRow(top);
+        QApplication::processEvents();
+        for (QScrollBar* bar : {E->verticalScrollBar(), E->horizontalScrollBar()}) {
+            ASSERT_TRUE(bar->isVisible());
+            EXPECT_TRUE(bar->testAttribute(Qt::WA_OpaquePaintEvent));
+            QImage img(bar->size(), QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            bar->render(&img, QPoint(), QRegion(), QWidget::RenderFlags());  // no background drawn for it
+            int clear = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (qAlpha(img.pixel(x, y)) != 255) ++clear;
+            EXPECT_EQ(clear, 0) << (bar == E->verticalScrollBar() ? "vertical" : "horizontal") << " at row " << top;
+        }
+    }
 }

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The cost of one small statement in the program, against isql on the same
+# ODBC driver (SQLite3): N times "SELECT i, i*2, 'x'||i FROM t WHERE i <> 3;"
+# over a table of five rows,
+#  - zintavor: the program itself, offscreen in a 1600x1000 window, started
+#    with "@script" (connect through a UDL file, the statements, #SaveToFile
+#    of the result page, #Exit), run as a link in a folder of its own so its
+#    settings and history files go there;
+#  - isql -b on the same connection string, one statement a line.
+# Whole processes on both sides, taking turns. Per statement: a process
+# running N less one running 1, over N - 1; the program's wall time less its
+# 1 ms pause after each statement. CPU is user + sys of the whole process.
+# Usage: bench/small_statements.sh smoke|full   (smoke: 20 statements; full: 2,000; three runs)
+set -euo pipefail
+. "$(dirname "$0")/lib/common.sh" smoke "$@"
+case "$mode" in
+  smoke) n=20; runs=3 ;;
+  full)  n=2000; runs=3 ;;
+esac
+[ -x "$build/shell/Zintavor" ] || bash scripts/build.sh "$(basename "$build")" Zintavor >/dev/null
+built=$PWD/$build/shell/Zintavor
+bench_qt
+bench_start "$n small statements on SQLite: the program (offscreen, 1600x1000, started with \"@script\", pausing
+  1 ms after each statement) against isql on the same ODBC driver (SQLite3); whole processes; per statement:
+  a process running $n less one running 1, over $((n - 1))" "$runs" "$mode"
+work=$tmp/work
+mkdir "$work"
+ln "$built" "$work/Zintavor" 2>/dev/null || cp "$built" "$work/Zintavor"
+# a screen and a window of a person's size
+printf '{ "screens": [ { "name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] }\n' > "$work/screen.json"
+printf '[CLOSETIMEESAVE]\r\nCLIENTWINDOWSIZE_W=1600\r\nCLIENTWINDOWSIZE_H=1000\r\n' > "$work/Zintavor.Environment"
+sqlite3 "$work/bench.sqlite" "CREATE TABLE t (i INTEGER); INSERT INTO t VALUES (1), (2), (3), (4), (5);"
+conn="DRIVER=SQLite3;Database=$work/bench.sqlite"
+{ printf '[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n%s\r\n' "$conn"; } \
+  | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } > "$work/bench.udl"
+query="SELECT i, i*2, 'x'||i FROM t WHERE i <> 3;"
+script() {  # COUNT FILE: the program's script
+  { printf '#Connect UDL:%s/bench.udl;\r\n' "$work"
+    for _ in $(seq "$1"); do printf '%s\r\n' "$query"; done
+    printf '#SaveToFile %s/out.txt;\r\n#Exit;\r\n' "$work"; } > "$2"
+}
+script "$n" "$work/many.sql"
+script 1 "$work/one.sql"
+for _ in $(seq "$n"); do printf '%s\n' "$query"; done > "$tmp/many.isql"
+printf '%s\n' "$query" > "$tmp/one.isql"
+export QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json"
+# one untimed start, so that every timed start reads the settings and history files the first wrote
+(cd "$work" && ./Zintavor "@$work/one.sql" >/dev/null 2>&1) || { echo "the program failed to run $work/one.sql" >&2; exit 1; }
+
+check_program() {  # COUNT: the result page showed every statement's rows
+  local got
+  got=$(grep -c 'x5' "$work/out.txt" 2>/dev/null || true)
+  [ "${got:-0}" -ge "$1" ] || { echo "the program showed ${got:-0} results of $1" >&2; exit 1; }
+}
+check_isql() {  # COUNT
+  local got
+  got=$(grep -c 'x5' "$tmp/out" || true)
+  [ "${got:-0}" -ge "$1" ] || { echo "isql printed ${got:-0} results of $1" >&2; exit 1; }
+}
+for ((r = 0; r < runs; r++)); do
+  sides=(zintavor isql)
+  for ((k = 0; k < ${#sides[@]}; k++)); do
+    case ${sides[$(((k + r) % ${#sides[@]}))]} in
+      zintavor)
+        rm -f "$work/out.txt"
+        (cd "$work" && bench_time one/zintavor ./Zintavor "@$work/one.sql"); check_program 1
+        rm -f "$work/out.txt"
+        (cd "$work" && bench_time many/zintavor ./Zintavor "@$work/many.sql"); check_program "$n" ;;
+      isql)
+        bench_in=$tmp/one.isql bench_time one/isql isql -b -k "$conn"; check_isql 1
+        bench_in=$tmp/many.isql bench_time many/isql isql -b -k "$conn"; check_isql "$n" ;;
+    esac
+  done
+done
+bench_case "1 statement, whole process" one/zintavor one/isql
+bench_case "$n statements, whole process" many/zintavor many/isql
+bench_case "statements 2 to $n" "many/zintavor:one/zintavor=zintavor" "many/isql:one/isql=isql"
+read -r zw zwm < <(bench_spread many/zintavor:one/zintavor wall)
+read -r zc zcm < <(bench_spread many/zintavor:one/zintavor cpu)
+read -r iw iwm < <(bench_spread many/isql:one/isql wall)
+read -r ic icm < <(bench_spread many/isql:one/isql cpu)
+awk -v m="$((n - 1))" -v zw="$zw" -v zwm="$zwm" -v zc="$zc" -v zcm="$zcm" -v iw="$iw" -v iwm="$iwm" \
+    -v ic="$ic" -v icm="$icm" '
+  function r(a, b) { return b > 0 ? a / b : 0 }
+  BEGIN {
+    printf "  per statement (min / median): zintavor %.3f / %.3f ms cpu, %.3f / %.3f ms wall less the 1 ms pause;\n", zc / m, zcm / m, zw / m - 1, zwm / m - 1
+    printf "    isql %.3f / %.3f ms cpu, %.3f / %.3f ms wall; ours/isql %.2f / %.2f cpu, %.2f / %.2f wall (less the pause)\n", ic / m, icm / m, iw / m, iwm / m, r(zc, ic), r(zcm, icm), r(zw / m - 1, iw / m), r(zwm / m - 1, iwm / m)
+  }'
+if [ "$mode" = smoke ]; then
+  bench_note "at $n statements the difference is lost in the noise of starting the processes"
+fi
+bench_aim "CPU per statement: ours/isql <= 2.5"

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# A script of many small statements in the window: N one-row SELECTs on
+# PostgreSQL run by the program offscreen in a 1600x1000 window (started with
+# "@script": connect through a UDL file, the statements, #SaveToFile of the
+# result page, #Exit; its result page repainting as it does for a person),
+# against psql -f of the same statements. Whole processes, taking turns; the
+# run of N and of one statement on each side, and their difference (the
+# statements after the first, start-up and connection left out). The program
+# pauses 1 ms after each statement: the aim counts that floor.
+# Usage: bench/window_statements.sh smoke|full   (smoke: 50 statements; full: 5,000; three runs)
+set -euo pipefail
+. "$(dirname "$0")/lib/common.sh" smoke "$@"
+case "$mode" in
+  smoke) n=50; runs=3 ;;
+  full)  n=5000; runs=3 ;;
+esac
+[ -x "$build/shell/Zintavor" ] || bash scripts/build.sh "$(basename "$build")" Zintavor >/dev/null
+built=$PWD/$build/shell/Zintavor
+bench_qt
+bench_pg
+bench_cleanup() { bench_pg_done; }
+bench_start "$n one-row SELECTs on PostgreSQL in the window: the program offscreen in a 1600x1000 window (started
+  with \"@script\", pausing 1 ms after each statement), against psql -f; whole processes; the statements after
+  the first: a process running $n less one running 1" "$runs" "$mode"
+work=$tmp/work
+mkdir "$work"
+ln "$built" "$work/Zintavor" 2>/dev/null || cp "$built" "$work/Zintavor"
+printf '{ "screens": [ { "name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] }\n' > "$work/screen.json"
+printf '[CLOSETIMEESAVE]\r\nCLIENTWINDOWSIZE_W=1600\r\nCLIENTWINDOWSIZE_H=1000\r\n' > "$work/Zintavor.Environment"
+{ printf '[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n%s\r\n' "$conn"; } \
+  | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } > "$work/pg.udl"
+statements() {  # COUNT: the statements, one a line
+  local i
+  for ((i = 1; i <= $1; i++)); do printf "SELECT %d AS n, 'row%d' AS s;\n" "$i" "$i"; done
+}
+script() {  # COUNT FILE: the program's script
+  { printf '#Connect UDL:%s/pg.udl;\r\n' "$work"
+    statements "$1" | sed 's/$/\r/'
+    printf '#SaveToFile %s/out.txt;\r\n#Exit;\r\n' "$work"; } > "$2"
+}
+script "$n" "$work/many.sql"
+script 1 "$work/one.sql"
+statements "$n" > "$tmp/many.psql"
+statements 1 > "$tmp/one.psql"
+export QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json"
+(cd "$work" && ./Zintavor "@$work/one.sql" >/dev/null 2>&1) || { echo "the program failed to run $work/one.sql" >&2; exit 1; }
+
+check_program() {  # COUNT: the result page showed the last statement's row
+  grep -q "row$1\b" "$work/out.txt" 2>/dev/null || { echo "the program did not show statement $1's row" >&2; exit 1; }
+  [ "$(grep -c 'row[0-9]' "$work/out.txt")" -ge "$1" ] || { echo "the program did not show every row" >&2; exit 1; }
+}
+check_psql() {  # COUNT
+  [ "$(grep -c 'row[0-9]' "$tmp/out" || true)" -ge "$1" ] || { echo "psql did not print every row" >&2; exit 1; }
+}
+for ((r = 0; r < runs; r++)); do
+  sides=(zintavor psql)
+  for ((k = 0; k < ${#sides[@]}; k++)); do
+    case ${sides[$(((k + r) % ${#sides[@]}))]} in
+      zintavor)
+        rm -f "$work/out.txt"
+        (cd "$work" && bench_time one/zintavor ./Zintavor "@$work/one.sql"); check_program 1
+        rm -f "$work/out.txt"
+        (cd "$work" && bench_time many/zintavor ./Zintavor "@$work/many.sql"); check_program "$n" ;;
+      psql)
+        bench_time one/psql psql -q -v ON_ERROR_STOP=1 -f "$tmp/one.psql"; check_psql 1
+        bench_time many/psql psql -q -v ON_ERROR_STOP=1 -f "$tmp/many.psql"; check_psql "$n" ;;
+    esac
+  done
+done
+bench_case "1 statement" one/zintavor one/psql
+bench_case "$n statements" many/zintavor many/psql
+bench_case "statements 2 to $n" "many/zintavor:one/zintavor=zintavor" "many/psql:one/psql=psql"
+read -r zw zwm < <(bench_spread many/zintavor wall)
+read -r pw pwm < <(bench_spread many/psql wall)
+read -r dw dwm < <(bench_spread many/zintavor:one/zintavor wall)
+read -r qw qwm < <(bench_spread many/psql:one/psql wall)
+awk -v n="$n" -v zw="$zw" -v zwm="$zwm" -v pw="$pw" -v pwm="$pwm" -v dw="$dw" -v dwm="$dwm" -v qw="$qw" -v qwm="$qwm" '
+  function r(a, b) { return b > 0 ? a / b : 0 }
+  BEGIN {
+    printf "  the whole run: ours / (psql -f + %d x 1 ms) = %.2f / %.2f (min / median, wall)\n", n, r(zw, pw + n), r(zwm, pwm + n)
+    printf "  statements 2 to %d: ours / (psql -f + %d x 1 ms) = %.2f / %.2f (min / median, wall); %.3f / %.3f ms a statement\n", n, n - 1, r(dw, qw + n - 1), r(dwm, qwm + n - 1), dw / (n - 1), dwm / (n - 1)
+  }'
+bench_aim "the whole run: ours / (psql -f + the 1 ms pauses) <= 2 (wall)"
