@@ -314,7 +314,9 @@ TEST_F(ReplaceAllFixture, SameTextAsOneAtATimeInOneUndoStep) {
         E->SetReadOnly(c.readOnly);
         int wantCount = 0;
         const std::string want = OneAtATime(c.text, wantCount);
-        if (!c.want.empty()) EXPECT_EQ(want, c.want);
+        if (!c.want.empty()) {
+            EXPECT_EQ(want, c.want);
+        }
         const int wantRow = E->Row(), wantCol = E->Col();
 
         E->Lines().SetText(c.text);
