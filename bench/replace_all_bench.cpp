@@ -27,12 +27,12 @@
 #include <string>
 #include <vector>
 
+#include "BenchQtApp.h"
 #include "BenchTiming.h"
 #include "CP932Qt.h"
 #include "KZNEditor.h"
 #include "KZNEditorSearch.h"
 #include "KZNEditorSearch_Progress.h"
-#include "QtMessages.h"
 
 namespace {
 
@@ -78,22 +78,13 @@ std::string Expected(const std::string& Text) {
     return out;
 }
 
-void QtApp() {
-    static int argc = 1;
-    static char name[] = "replace_all_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    qtmessages::DropPlatformNoise();
-    new QApplication(argc, argv);  // lives as long as the child process
-}
-
 void Check(bool Ok, const char* What) {
     if (!Ok) throw std::runtime_error(What);
 }
 
 // Ours: the search bar over the program's editor, the progress window answered with "開始".
 Figures Ours(int Matches) {
-    QtApp();
+    bench::QtApp("replace_all_bench");
     const std::string text = Script(Matches), want = Expected(text);
     auto* window = new QWidget;
     auto* layout = new QVBoxLayout(window);
@@ -137,7 +128,7 @@ Figures Ours(int Matches) {
 
 // The peer: a QPlainTextEdit of the same size, every match found and replaced in one edit block.
 Figures Peer(int Matches) {
-    QtApp();
+    bench::QtApp("replace_all_bench");
     const std::string text = Script(Matches), want = Expected(text);
     const QString qtext = cp932::ToQString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QString word = QString::fromLatin1(kWord), repl = cp932::ToQString(kNew);

@@ -42,10 +42,10 @@
 #include <string>
 #include <vector>
 
+#include "BenchQtApp.h"
 #include "BenchTiming.h"
 #include "CP932Qt.h"
 #include "Editor.h"
-#include "QtMessages.h"
 
 namespace {
 
@@ -94,15 +94,6 @@ void DropFromCache(const std::string& File) {
 // Figures a side hands back: per pass, matches, wall ms, CPU ms.
 using Figures = std::vector<double>;
 
-void QtApp() {
-    static int argc = 1;
-    static char name[] = "search_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    qtmessages::DropPlatformNoise();
-    new QApplication(argc, argv);  // lives as long as the child process
-}
-
 // Every match, one search after the other from the top, each hit's selection
 // read as the search bar reads it (is the word selected?); the hits that
 // select the word are counted.
@@ -148,7 +139,7 @@ void Timed(Figures& Out, F&& Pass) {
 }
 
 Figures OursWarm(const std::string& File) {
-    QtApp();
+    bench::QtApp("search_bench");
     TEditor* e = ShownEditor();
     e->Lines().LoadFromFile(File);
     Figures f;
@@ -160,7 +151,7 @@ Figures OursWarm(const std::string& File) {
 }
 
 Figures QtWarm(const std::string& File) {
-    QtApp();
+    bench::QtApp("search_bench");
     QTextDocument doc;
     doc.setDocumentLayout(new QPlainTextDocumentLayout(&doc));
     doc.setPlainText(cp932::ToQString(ReadAll(File)));
@@ -174,7 +165,7 @@ Figures QtWarm(const std::string& File) {
 }
 
 Figures OursCold(const std::string& File) {
-    QtApp();
+    bench::QtApp("search_bench");
     DropFromCache(File);
     TEditor* e = ShownEditor();
     Figures f;
@@ -186,7 +177,7 @@ Figures OursCold(const std::string& File) {
 }
 
 Figures QtCold(const std::string& File) {
-    QtApp();
+    bench::QtApp("search_bench");
     DropFromCache(File);
     QTextDocument doc;
     doc.setDocumentLayout(new QPlainTextDocumentLayout(&doc));

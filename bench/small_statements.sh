@@ -17,22 +17,16 @@ case "$mode" in
   smoke) n=20; runs=3 ;;
   full)  n=2000; runs=3 ;;
 esac
-[ -x "$build/shell/Zintavor" ] || bash scripts/build.sh "$(basename "$build")" Zintavor >/dev/null
-built=$PWD/$build/shell/Zintavor
+bench_program
 bench_qt
 bench_start "$n small statements on SQLite: the program (offscreen, 1600x1000, started with \"@script\", pausing
   1 ms after each statement) against isql on the same ODBC driver (SQLite3); whole processes; per statement:
   a process running $n less one running 1, over $((n - 1))" "$runs" "$mode"
-work=$tmp/work
-mkdir "$work"
-ln "$built" "$work/Zintavor" 2>/dev/null || cp "$built" "$work/Zintavor"
 # a screen and a window of a person's size
-printf '{ "screens": [ { "name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] }\n' > "$work/screen.json"
-printf '[CLOSETIMEESAVE]\r\nCLIENTWINDOWSIZE_W=1600\r\nCLIENTWINDOWSIZE_H=1000\r\n' > "$work/Zintavor.Environment"
+bench_window
 sqlite3 "$work/bench.sqlite" "CREATE TABLE t (i INTEGER); INSERT INTO t VALUES (1), (2), (3), (4), (5);"
 conn="DRIVER=SQLite3;Database=$work/bench.sqlite"
-{ printf '[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n%s\r\n' "$conn"; } \
-  | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } > "$work/bench.udl"
+bench_udl "$conn" "$work/bench.udl"
 query="SELECT i, i*2, 'x'||i FROM t WHERE i <> 3;"
 script() {  # COUNT FILE: the program's script
   { printf '#Connect UDL:%s/bench.udl;\r\n' "$work"
@@ -43,9 +37,8 @@ script "$n" "$work/many.sql"
 script 1 "$work/one.sql"
 for _ in $(seq "$n"); do printf '%s\n' "$query"; done > "$tmp/many.isql"
 printf '%s\n' "$query" > "$tmp/one.isql"
-export QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json"
 # one untimed start, so that every timed start reads the settings and history files the first wrote
-(cd "$work" && ./Zintavor "@$work/one.sql" >/dev/null 2>&1) || { echo "the program failed to run $work/one.sql" >&2; exit 1; }
+bench_window_warm
 
 check_program() {  # COUNT: the result page showed every statement's rows
   local got
@@ -61,11 +54,7 @@ for ((r = 0; r < runs; r++)); do
   sides=(zintavor isql)
   for ((k = 0; k < ${#sides[@]}; k++)); do
     case ${sides[$(((k + r) % ${#sides[@]}))]} in
-      zintavor)
-        rm -f "$work/out.txt"
-        (cd "$work" && bench_time one/zintavor ./Zintavor "@$work/one.sql"); check_program 1
-        rm -f "$work/out.txt"
-        (cd "$work" && bench_time many/zintavor ./Zintavor "@$work/many.sql"); check_program "$n" ;;
+      zintavor) bench_window_time "$n" ;;
       isql)
         bench_in=$tmp/one.isql bench_time one/isql isql -b -k "$conn"; check_isql 1
         bench_in=$tmp/many.isql bench_time many/isql isql -b -k "$conn"; check_isql "$n" ;;

@@ -14,21 +14,15 @@ case "$mode" in
   smoke) n=50; runs=3 ;;
   full)  n=5000; runs=3 ;;
 esac
-[ -x "$build/shell/Zintavor" ] || bash scripts/build.sh "$(basename "$build")" Zintavor >/dev/null
-built=$PWD/$build/shell/Zintavor
+bench_program
 bench_qt
 bench_pg
 bench_cleanup() { bench_pg_done; }
 bench_start "$n one-row SELECTs on PostgreSQL in the window: the program offscreen in a 1600x1000 window (started
   with \"@script\", pausing 1 ms after each statement), against psql -f; whole processes; the statements after
   the first: a process running $n less one running 1" "$runs" "$mode"
-work=$tmp/work
-mkdir "$work"
-ln "$built" "$work/Zintavor" 2>/dev/null || cp "$built" "$work/Zintavor"
-printf '{ "screens": [ { "name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] }\n' > "$work/screen.json"
-printf '[CLOSETIMEESAVE]\r\nCLIENTWINDOWSIZE_W=1600\r\nCLIENTWINDOWSIZE_H=1000\r\n' > "$work/Zintavor.Environment"
-{ printf '[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n%s\r\n' "$conn"; } \
-  | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } > "$work/pg.udl"
+bench_window
+bench_udl "$conn" "$work/pg.udl"
 statements() {  # COUNT: the statements, one a line
   local i
   for ((i = 1; i <= $1; i++)); do printf "SELECT %d AS n, 'row%d' AS s;\n" "$i" "$i"; done
@@ -42,8 +36,7 @@ script "$n" "$work/many.sql"
 script 1 "$work/one.sql"
 statements "$n" > "$tmp/many.psql"
 statements 1 > "$tmp/one.psql"
-export QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json"
-(cd "$work" && ./Zintavor "@$work/one.sql" >/dev/null 2>&1) || { echo "the program failed to run $work/one.sql" >&2; exit 1; }
+bench_window_warm
 
 check_program() {  # COUNT: the result page showed the last statement's row
   grep -q "row$1\b" "$work/out.txt" 2>/dev/null || { echo "the program did not show statement $1's row" >&2; exit 1; }
@@ -56,11 +49,7 @@ for ((r = 0; r < runs; r++)); do
   sides=(zintavor psql)
   for ((k = 0; k < ${#sides[@]}; k++)); do
     case ${sides[$(((k + r) % ${#sides[@]}))]} in
-      zintavor)
-        rm -f "$work/out.txt"
-        (cd "$work" && bench_time one/zintavor ./Zintavor "@$work/one.sql"); check_program 1
-        rm -f "$work/out.txt"
-        (cd "$work" && bench_time many/zintavor ./Zintavor "@$work/many.sql"); check_program "$n" ;;
+      zintavor) bench_window_time "$n" ;;
       psql)
         bench_time one/psql psql -q -v ON_ERROR_STOP=1 -f "$tmp/one.psql"; check_psql 1
         bench_time many/psql psql -q -v ON_ERROR_STOP=1 -f "$tmp/many.psql"; check_psql "$n" ;;

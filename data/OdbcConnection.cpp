@@ -306,16 +306,20 @@ TOdbcConnection::TStep::TStep(TOdbcConnection& Conn, const std::string& Sql) : F
     }
     --FConn.FStepDepth;
     FOpen = false;
-    if (FConn.FLost) {
-        error.insert(error.compare(0, std::string(odbc::kLost).size(), odbc::kLost) == 0 ? std::string(odbc::kLost).size() : 0,
-                     odbc::kLostInTransaction);
-        throw EOdbcError(error, "08S01", 0);
-    }
+    if (FConn.FLost) ThrowLost(error);
     // a transaction that an error has already stopped takes no savepoint: it can only be ended
     SQLEndTran(SQL_HANDLE_DBC, FConn.FDbc, SQL_ROLLBACK);
     FConn.TransactionGone(false);
     throw EDatabaseError("トランザクションはエラーで止まっていたため、ロールバックしました（それまでの変更は取り消されています）。"
                          "文は実行していません。\r\n" + error);
+}
+
+// The connection went while the step's own savepoint statement ran: the
+// transaction went with it, which the message says right after the loss.
+void TOdbcConnection::TStep::ThrowLost(std::string Error) {
+    const std::string lost = odbc::kLost;
+    Error.insert(Error.compare(0, lost.size(), lost) == 0 ? lost.size() : 0, odbc::kLostInTransaction);
+    throw EOdbcError(Error, "08S01", 0);
 }
 
 TOdbcConnection::TStep::~TStep() {
@@ -330,11 +334,7 @@ void TOdbcConnection::TStep::Done() {
     FSet = false;
     std::string error;
     if (FConn.RunOwn("RELEASE SAVEPOINT zintavor_step", &error)) return;
-    if (FConn.FLost) {
-        error.insert(error.compare(0, std::string(odbc::kLost).size(), odbc::kLost) == 0 ? std::string(odbc::kLost).size() : 0,
-                     odbc::kLostInTransaction);
-        throw EOdbcError(error, "08S01", 0);
-    }
+    if (FConn.FLost) ThrowLost(error);
     SQLEndTran(SQL_HANDLE_DBC, FConn.FDbc, SQL_ROLLBACK);
     FConn.TransactionGone(false);
     throw EDatabaseError(std::string(kEnded) + "\r\n" + error);

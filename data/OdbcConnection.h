@@ -141,6 +141,7 @@ public:
 
     private:
         void Undo(std::string* Said);
+        [[noreturn]] static void ThrowLost(std::string Error);
         TOdbcConnection& FConn;
         bool FSet = false;     // a savepoint of this step stands
         bool FOpen = true;     // neither done nor failed yet

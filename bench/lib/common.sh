@@ -191,3 +191,44 @@ bench_spread() {
     }
   ' "$times"
 }
+
+# ---- the program in a window, started with "@script"
+#   bench_program                   builds the program in $build when it is
+#                                   missing; sets $built to it
+#   bench_window                    after bench_start: $work, a folder of its
+#                                   own holding a link to the program (its
+#                                   settings and history files go there), a
+#                                   1920x1200 screen and a 1600x1000 window
+#   bench_udl CONN FILE             an OLE DB data link file for the ODBC
+#                                   connection string CONN
+#   bench_window_warm               one untimed start on $work/one.sql, so that
+#                                   every timed start reads the files it wrote
+#   bench_window_time COUNT         the program's side of one run: one/zintavor
+#                                   on $work/one.sql, many/zintavor on
+#                                   $work/many.sql, each followed by the
+#                                   script's check_program 1, then COUNT
+bench_program() {
+  [ -x "$build/shell/Zintavor" ] || bash scripts/build.sh "$(basename "$build")" Zintavor >/dev/null
+  built=$PWD/$build/shell/Zintavor
+}
+bench_window() {
+  work=$tmp/work
+  mkdir "$work"
+  ln "$built" "$work/Zintavor" 2>/dev/null || cp "$built" "$work/Zintavor"
+  printf '{ "screens": [ { "name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] }\n' > "$work/screen.json"
+  printf '[CLOSETIMEESAVE]\r\nCLIENTWINDOWSIZE_W=1600\r\nCLIENTWINDOWSIZE_H=1000\r\n' > "$work/Zintavor.Environment"
+  export QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json"
+}
+bench_udl() {
+  { printf '[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n%s\r\n' "$1"; } \
+    | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } > "$2"
+}
+bench_window_warm() {
+  (cd "$work" && ./Zintavor "@$work/one.sql" >/dev/null 2>&1) || { echo "the program failed to run $work/one.sql" >&2; exit 1; }
+}
+bench_window_time() {
+  rm -f "$work/out.txt"
+  (cd "$work" && bench_time one/zintavor ./Zintavor "@$work/one.sql"); check_program 1
+  rm -f "$work/out.txt"
+  (cd "$work" && bench_time many/zintavor ./Zintavor "@$work/many.sql"); check_program "$1"
+}

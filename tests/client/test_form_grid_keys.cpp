@@ -226,6 +226,57 @@ struct GridKeysTest : ::testing::TestWithParam<Db>, testutil::WithApp {
         }
         return g;
     }
+    // A client window over the test's driver, as the program wires it, told
+    // of a connection or transaction the server ended, and switched to
+    // explicit commits with its button; freed with its deferred deletes.
+    struct TransactionWindow {
+        TADODriver& Driver;
+        winmsg::TMessageWindow Centre;
+        std::unique_ptr<TFrameSQLClient> Frame;
+        explicit TransactionWindow(TADODriver& driver)
+            : Driver(driver), Frame(std::make_unique<TFrameSQLClient>(nullptr, Centre.Handle())) {
+            Frame->SQLDelimiter = ';';
+            Frame->CommandPrefix = '#';
+            Frame->OnIsConnected = [this](void*, bool& c) { c = Driver.IsConnected(); };
+            Frame->OnExecuteSQL = [this](void* sender, const std::string& sql, TSQLKind kind,
+                                         std::unique_ptr<TDataSet>& ds,
+                                         std::string& msg) { Driver.Execute(sender, sql, kind, ds, msg); };
+            Frame->OnUserCommand = [this](void* sender, TCommandInterface& c, bool& handled) {
+                Driver.HandleCommand(sender, c, handled);
+            };
+            TFrameSQLClient* window = Frame.get();
+            Driver.OnServerEnded = [window](bool Lost) { window->ServerEnded(Lost); };
+            Frame->resize(1000, 800);
+            Frame->show();
+            QApplication::setActiveWindow(Frame.get());
+            Click(Frame->ToolBar1->widgetForAction(Frame->Action_AutoCommitToggle));
+        }
+        ~TransactionWindow() {
+            Driver.OnServerEnded = nullptr;
+            Frame.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        TransactionWindow(const TransactionWindow&) = delete;
+        TransactionWindow& operator=(const TransactionWindow&) = delete;
+        TFrameSQLClient* operator->() const { return Frame.get(); }
+    };
+    // Opens the table in a grid of the window's active result page with
+    // "#Grid;", puts it in update mode, and types Price into 102's 単価 and
+    // posts it with the button. Grid is the grid.
+    static void PostPrice(TFrameSQLClient& frame, const std::string& table, const char* price, TForm_Grid*& grid) {
+        frame.ExecuteScriptText("#Grid;select * from " + table + " order by 1;");
+        TResultGridPages& pages = *frame.ActiveResultPage()->Panel_PageBase;
+        ASSERT_EQ(pages.Count(), 1);
+        TForm_Grid& g = *pages.Grid(0);
+        grid = &g;
+        Settle();
+        UpdateMode(g);
+        ClickCell(g, 1, 2);
+        TypeIntoGrid(g, price);
+        Click(g.ToolBar1->widgetForAction(g.Action_Post));
+        Settle();
+        ASSERT_EQ(Cell(g, 1, 2), price);
+    }
     static bool ConsoleHas(TForm_Result* page, const std::string& text) {
         if (auto* console = dynamic_cast<TEditorResultConsole*>(page->Console())) console->ApplyView();
         return page->Editor->Lines().GetText().find(text) != std::string::npos;
@@ -614,24 +665,7 @@ TEST_P(GridKeysTest, DeletingAGridPageWritesTheValueBeingTypedOrStays) {
 // again, in the mode they were in. A grid whose record is being edited keeps
 // it and says plainly that its rows may not be what the database holds.
 TEST_P(GridKeysTest, ARollbackShowsTheDatabasesValuesAgainInGridsThatPostedEdits) {
-    winmsg::TMessageWindow centre;
-    auto frame = std::make_unique<TFrameSQLClient>(nullptr, centre.Handle());
-    auto freeFrame = ScopeExit([&] {
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    });
-    frame->SQLDelimiter = ';';
-    frame->CommandPrefix = '#';
-    frame->OnIsConnected = [this](void*, bool& c) { c = Driver.IsConnected(); };
-    frame->OnExecuteSQL = [this](void* sender, const std::string& sql, TSQLKind kind, std::unique_ptr<TDataSet>& ds,
-                                 std::string& msg) { Driver.Execute(sender, sql, kind, ds, msg); };
-    frame->OnUserCommand = [this](void* sender, TCommandInterface& c, bool& handled) {
-        Driver.HandleCommand(sender, c, handled);
-    };
-    frame->resize(1000, 800);
-    frame->show();
-    QApplication::setActiveWindow(frame.get());
-    Click(frame->ToolBar1->widgetForAction(frame->Action_AutoCommitToggle));   // explicit commits
+    TransactionWindow frame(Driver);   // explicit commits
     ASSERT_FALSE(frame->IsAutoCommit);
     const std::string before = Table();
     struct Case {
@@ -696,26 +730,6 @@ TEST_P(GridKeysTest, ARollbackShowsTheDatabasesValuesAgainInGridsThatPostedEdits
     }
 }
 
-// The window of the rollback test above, over this test's driver, told of a
-// connection or transaction the server ended, as the program wires it.
-static std::unique_ptr<TFrameSQLClient> TransactionWindow(winmsg::TMessageWindow& Centre, TADODriver& Driver) {
-    auto frame = std::make_unique<TFrameSQLClient>(nullptr, Centre.Handle());
-    frame->SQLDelimiter = ';';
-    frame->CommandPrefix = '#';
-    frame->OnIsConnected = [&Driver](void*, bool& c) { c = Driver.IsConnected(); };
-    frame->OnExecuteSQL = [&Driver](void* sender, const std::string& sql, TSQLKind kind, std::unique_ptr<TDataSet>& ds,
-                                    std::string& msg) { Driver.Execute(sender, sql, kind, ds, msg); };
-    frame->OnUserCommand = [&Driver](void* sender, TCommandInterface& c, bool& handled) {
-        Driver.HandleCommand(sender, c, handled);
-    };
-    TFrameSQLClient* window = frame.get();
-    Driver.OnServerEnded = [window](bool Lost) { window->ServerEnded(Lost); };
-    frame->resize(1000, 800);
-    frame->show();
-    QApplication::setActiveWindow(frame.get());
-    return frame;
-}
-
 // After "明示コミット" a grid that posted edits reads its rows again: it shows
 // what the database made of them by the commit (a statement of the same
 // transaction, or, on PostgreSQL, a trigger that runs at the commit).
@@ -728,26 +742,11 @@ TEST_P(GridKeysTest, ACommitShowsWhatTheDatabaseMadeOfPostedEdits) {
             " DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN (NEW.備考 IS DISTINCT FROM '確認済') EXECUTE FUNCTION " +
             Goods + "_f()");
     }
-    winmsg::TMessageWindow centre;
-    auto frame = TransactionWindow(centre, Driver);
-    auto freeFrame = ScopeExit([&] {
-        Driver.OnServerEnded = nullptr;
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    });
-    Click(frame->ToolBar1->widgetForAction(frame->Action_AutoCommitToggle));   // explicit commits
+    TransactionWindow frame(Driver);   // explicit commits
     ASSERT_FALSE(frame->IsAutoCommit);
-    frame->ExecuteScriptText("#Grid;select * from " + Goods + " order by 1;");
-    TResultGridPages& pages = *frame->ActiveResultPage()->Panel_PageBase;
-    ASSERT_EQ(pages.Count(), 1);
-    TForm_Grid& g = *pages.Grid(0);
-    Settle();
-    UpdateMode(g);
-    ClickCell(g, 1, 2);
-    TypeIntoGrid(g, "200");
-    Click(g.ToolBar1->widgetForAction(g.Action_Post));
-    Settle();
-    ASSERT_EQ(Cell(g, 1, 2), "200");
+    TForm_Grid* posted = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PostPrice(*frame.Frame, Goods, "200", posted));
+    TForm_Grid& g = *posted;
     frame->ExecuteScriptText("update " + Goods + " set 単価 = 単価 * 2 where 商品番号 = 102;");
     ASSERT_EQ(Cell(g, 1, 2), "200") << "not yet read again";
 
@@ -770,30 +769,15 @@ TEST_P(GridKeysTest, ACommitShowsWhatTheDatabaseMadeOfPostedEdits) {
 // grid reads its rows again, no longer showing the value the server threw away.
 TEST_P(GridKeysTest, AfterTheServerEndedTheSessionCommitFailsAndReconnectReadsTheGridAgain) {
     if (GetParam() != Db::PostgreSQL) GTEST_SKIP() << "the session is ended by PostgreSQL";
-    winmsg::TMessageWindow centre;
-    auto frame = TransactionWindow(centre, Driver);
-    auto freeFrame = ScopeExit([&] {
-        Driver.OnServerEnded = nullptr;
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    });
-    Click(frame->ToolBar1->widgetForAction(frame->Action_AutoCommitToggle));   // explicit commits
+    TransactionWindow frame(Driver);   // explicit commits
     ASSERT_FALSE(frame->IsAutoCommit);
     const std::string before = Table();
     for (const bool statementFindsIt : {true, false}) {
         SCOPED_TRACE(statementFindsIt ? "a statement finds it" : "the commit finds it");
         const std::string pid = Value("select pg_backend_pid()");
-        frame->ExecuteScriptText("#Grid;select * from " + Goods + " order by 1;");
-        TResultGridPages& pages = *frame->ActiveResultPage()->Panel_PageBase;
-        ASSERT_EQ(pages.Count(), 1);
-        TForm_Grid& g = *pages.Grid(0);
-        Settle();
-        UpdateMode(g);
-        ClickCell(g, 1, 2);
-        TypeIntoGrid(g, "555");
-        Click(g.ToolBar1->widgetForAction(g.Action_Post));
-        Settle();
-        ASSERT_EQ(Cell(g, 1, 2), "555");
+        TForm_Grid* posted = nullptr;
+        ASSERT_NO_FATAL_FAILURE(PostPrice(*frame.Frame, Goods, "555", posted));
+        TForm_Grid& g = *posted;
         {
             TOdbcConnection killer;
             killer.SetConnectionString(ConnString);
@@ -838,26 +822,11 @@ TEST_P(GridKeysTest, AfterTheServerEndedTheSessionCommitFailsAndReconnectReadsTh
 // a statement that fails undo only themselves: the change posted before them
 // is committed by "明示コミット".
 TEST_P(GridKeysTest, AFailingGridChangeInAnOpenTransactionUndoesOnlyItself) {
-    winmsg::TMessageWindow centre;
-    auto frame = TransactionWindow(centre, Driver);
-    auto freeFrame = ScopeExit([&] {
-        Driver.OnServerEnded = nullptr;
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    });
-    Click(frame->ToolBar1->widgetForAction(frame->Action_AutoCommitToggle));   // explicit commits
+    TransactionWindow frame(Driver);   // explicit commits
     ASSERT_FALSE(frame->IsAutoCommit);
-    frame->ExecuteScriptText("#Grid;select * from " + Goods + " order by 1;");
-    TResultGridPages& pages = *frame->ActiveResultPage()->Panel_PageBase;
-    ASSERT_EQ(pages.Count(), 1);
-    TForm_Grid& g = *pages.Grid(0);
-    Settle();
-    UpdateMode(g);
-    ClickCell(g, 1, 2);
-    TypeIntoGrid(g, "200");
-    Click(g.ToolBar1->widgetForAction(g.Action_Post));
-    Settle();
-    ASSERT_EQ(Cell(g, 1, 2), "200");
+    TForm_Grid* posted = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PostPrice(*frame.Frame, Goods, "200", posted));
+    TForm_Grid& g = *posted;
     ClickCell(g, 2, 0);
     TypeIntoGrid(g, "101");
     Click(g.ToolBar1->widgetForAction(g.Action_Post));
@@ -878,26 +847,12 @@ TEST_P(GridKeysTest, AFailingGridChangeInAnOpenTransactionUndoesOnlyItself) {
 TEST_P(GridKeysTest, ATransactionTheServerEndedMakesTheGridsReadTheirRowsAgain) {
     if (GetParam() != Db::PostgreSQL) GTEST_SKIP() << "a driver setting of PostgreSQL's";
     Driver.ConnectByConnectionString(ConnString + ";Protocol=7.4-1", "whole");
-    winmsg::TMessageWindow centre;
-    auto frame = TransactionWindow(centre, Driver);
-    auto freeFrame = ScopeExit([&] {
-        Driver.OnServerEnded = nullptr;
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    });
-    Click(frame->ToolBar1->widgetForAction(frame->Action_AutoCommitToggle));   // explicit commits
+    TransactionWindow frame(Driver);   // explicit commits
     ASSERT_FALSE(frame->IsAutoCommit);
-    frame->ExecuteScriptText("#Grid;select * from " + Goods + " order by 1;");
+    TForm_Grid* posted = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PostPrice(*frame.Frame, Goods, "555", posted));
+    TForm_Grid& g = *posted;
     TResultGridPages& pages = *frame->ActiveResultPage()->Panel_PageBase;
-    ASSERT_EQ(pages.Count(), 1);
-    TForm_Grid& g = *pages.Grid(0);
-    Settle();
-    UpdateMode(g);
-    ClickCell(g, 1, 2);
-    TypeIntoGrid(g, "555");
-    Click(g.ToolBar1->widgetForAction(g.Action_Post));
-    Settle();
-    ASSERT_EQ(Cell(g, 1, 2), "555");
     // a grid that read a change of the transaction, which the server is about to undo
     frame->ExecuteScriptText("update " + Goods + " set 備考 = '変更';select * from " + Goods + " order by 1;");
     ASSERT_EQ(pages.Count(), 2);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "AdoTestUtil.h"
 #include "CP932.h"
 #include "DataSet.h"
 #include "DbTestUtil.h"
@@ -17,26 +18,8 @@
 
 namespace {
 
+using adotest::FakeCommand;
 using dbtest::Db;
-
-class FakeCommand : public TCommandInterface {
-public:
-    explicit FakeCommand(std::string name) : Name(std::move(name)) {}
-    std::string GetCommandName() const override { return Name; }
-    void GetParams(TParamsArr& p) const override { p = Params; }
-    int GetMaxParamCount() const override { return 256; }
-    TStringList& GetOutput() override { return Output; }
-    void GetTitle(std::string& S) const override { S.clear(); }
-    void SetTitle(const std::string&) override {}
-    TStringList& GetHelp() override { return Help; }
-    bool GetSucceeded() const override { return Succeeded; }
-    void SetSucceeded(bool v) override { Succeeded = v; }
-    void Execute() override {}
-    std::string Name;
-    TParamsArr Params;
-    TStringList Output, Help;
-    bool Succeeded = true;
-};
 
 const char* const kEnded = "このエラーでトランザクションが終了しました。";
 
