@@ -60,6 +60,16 @@ std::string IniValue(const std::string& Text, const std::string& Key) {
 
 struct ProgramE2E : ::testing::TestWithParam<Db> {};
 
+// A program folder of the test's own (Name, and "-pg" or "-sqlite") whose
+// "db.udl" names the database: the test server, or the SQLite file File in
+// the folder. Empty when the folder or the file could not be made.
+std::string DbFolder(const std::string& Name, bool Pg, const std::string& File) {
+    const std::string dir = programrun::ProgramFolder(Name + (Pg ? "-pg" : "-sqlite"));
+    if (dir.empty()) return dir;
+    const std::string conn = Pg ? dbtest::PgConn() : "DRIVER=SQLite3;Database=" + dir + File;
+    return fs932::WriteFileAtomic(dir + "db.udl", UdlBytes(conn)) ? dir : std::string();
+}
+
 }  // namespace
 
 TEST(ProgramE2E, AnyOtherCommandLineEndsAtOnceWithoutAWord) {
@@ -137,10 +147,8 @@ TEST_P(ProgramE2E, AnEmptyFileParameterIsAnEmptyValue) {
     const Db db = GetParam();
     if (db == Db::PostgreSQL) DBTEST_REQUIRE_PG();
     const bool pg = db == Db::PostgreSQL;
-    const std::string dir = programrun::ProgramFolder(pg ? "e2e-emptyfile-pg" : "e2e-emptyfile-sqlite");
+    const std::string dir = DbFolder("e2e-emptyfile", pg, "files.sqlite");
     ASSERT_FALSE(dir.empty());
-    const std::string conn = pg ? dbtest::PgConn() : "DRIVER=SQLite3;Database=" + dir + "files.sqlite";
-    ASSERT_TRUE(fs932::WriteFileAtomic(dir + "db.udl", UdlBytes(conn)));
     ASSERT_TRUE(fs932::WriteFileAtomic(dir + "empty.dat", ""));
     ASSERT_TRUE(fs932::WriteFileAtomic(dir + "two.dat", "ab"));
     const std::string script =
@@ -170,10 +178,8 @@ TEST_P(ProgramE2E, ValuesAreSavedAsTheDatabaseHoldsThem) {
     const Db db = GetParam();
     if (db == Db::PostgreSQL) DBTEST_REQUIRE_PG();
     const bool pg = db == Db::PostgreSQL;
-    const std::string dir = programrun::ProgramFolder(pg ? "e2e-values-pg" : "e2e-values-sqlite");
+    const std::string dir = DbFolder("e2e-values", pg, "values.sqlite");
     ASSERT_FALSE(dir.empty());
-    const std::string conn = pg ? dbtest::PgConn() : "DRIVER=SQLite3;Database=" + dir + "values.sqlite";
-    ASSERT_TRUE(fs932::WriteFileAtomic(dir + "db.udl", UdlBytes(conn)));
     const std::string lf = pg ? "chr(10)" : "char(10)";
     const std::string script =
         "#Connect UDL:db.udl;\r\n" + std::string(pg ? "CREATE TEMP TABLE" : "CREATE TABLE") +
@@ -480,10 +486,8 @@ TEST_P(ProgramE2E, ReplacedCharactersAreSaidAfterTheCountLineInEveryLayout) {
     const Db db = GetParam();
     if (db == Db::PostgreSQL) DBTEST_REQUIRE_PG();
     const bool pg = db == Db::PostgreSQL;
-    const std::string dir = programrun::ProgramFolder(pg ? "e2e-loss-pg" : "e2e-loss-sqlite");
+    const std::string dir = DbFolder("e2e-loss", pg, "loss.sqlite");
     ASSERT_FALSE(dir.empty());
-    const std::string conn = pg ? dbtest::PgConn() : "DRIVER=SQLite3;Database=" + dir + "loss.sqlite";
-    ASSERT_TRUE(fs932::WriteFileAtomic(dir + "db.udl", UdlBytes(conn)));
     // 𠮷野家, 한국 and €100; PostgreSQL also has the labels 𠮷 and €
     const std::string select =
         pg ? "SELECT chr(134071) || '野家' AS U&\"\\+020BB7\", chr(54620) || chr(44397) AS b, chr(8364) || '100' AS U&\"\\20AC\";\r\n"
@@ -529,10 +533,8 @@ TEST_P(ProgramE2E, LookAlikesInResultsAndCharactersLostInMessagesAreSaid) {
     const Db db = GetParam();
     if (db == Db::PostgreSQL) DBTEST_REQUIRE_PG();
     const bool pg = db == Db::PostgreSQL;
-    const std::string dir = programrun::ProgramFolder(pg ? "e2e-alike-pg" : "e2e-alike-sqlite");
+    const std::string dir = DbFolder("e2e-alike", pg, "alike.sqlite");
     ASSERT_FALSE(dir.empty());
-    const std::string conn = pg ? dbtest::PgConn() : "DRIVER=SQLite3;Database=" + dir + "alike.sqlite";
-    ASSERT_TRUE(fs932::WriteFileAtomic(dir + "db.udl", UdlBytes(conn)));
     const std::string chr = pg ? "chr" : "char";
     const std::string failing = pg ? "SELECT U&'\\20AC5\\301C'::int;\r\n"
                                    : "ATTACH char(8364) || '5' || char(12316) || '/no/x.db' AS d;\r\n";
