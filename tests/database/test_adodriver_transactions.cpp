@@ -196,6 +196,34 @@ TEST_P(DriverTransactionTest, AFailingStatementInATypedTransactionUndoesOnlyItse
     EXPECT_TRUE(S->Ended.empty());
 }
 
+// A change made in a grid inside the typed transaction is one step of it:
+// it neither commits the transaction on its own nor takes it down when it
+// fails, and the user's ROLLBACK undoes it with the rest.
+TEST_P(DriverTransactionTest, AGridChangeInATypedTransactionIsPartOfIt) {
+    const std::pair<const char*, const char*> cases[] = {{"commit", "2,5"}, {"rollback", ""}};
+    for (const auto& [end, kept] : cases) {
+        SCOPED_TRACE(end);
+        S->Run("delete from " + Table);
+        S->Run("begin");
+        S->Run("insert into " + Table + " values (1)", TSQLKind::Insert);
+        S->Run("insert into " + Table + " values (5)", TSQLKind::Insert);
+        std::unique_ptr<TDataSet> grid;
+        S->Run("select id from " + Table + " order by id", TSQLKind::Query, &grid);
+        ASSERT_TRUE(grid->CanModify());
+        grid->Edit();
+        grid->Fields(0).SetAsString("2");
+        EXPECT_NO_THROW(grid->Post());
+        grid->Next();
+        grid->Edit();
+        grid->Fields(0).SetAsString("2");
+        EXPECT_THROW(grid->Post(), EDatabaseError) << "a duplicate key";
+        grid->Cancel();
+        EXPECT_EQ(S->Fails(end), "(no error)");
+        EXPECT_EQ(S->Ids(Table), kept);
+    }
+    EXPECT_TRUE(S->Ended.empty());
+}
+
 // A typed transaction that the failure did end is not ended unsaid: the
 // failing statement's message says its changes were undone, the window hears
 // it, and the statements after it run in auto-commit mode again.
