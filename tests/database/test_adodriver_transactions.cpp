@@ -1,5 +1,6 @@
-// The driver's transaction in manual-commit mode on SQLite and PostgreSQL: a
-// failing statement undoes only itself; a transaction the server ended is
+// The driver's transaction in manual-commit mode on SQLite and PostgreSQL,
+// and one typed with BEGIN in auto-commit mode: a failing statement undoes
+// only itself; a transaction the server ended is
 // said; a commit or rollback after the connection went fails in words; and a
 // SQLite file another connection holds is waited for a few seconds, then
 // refused in words.
@@ -402,6 +403,27 @@ TEST(DriverTransactionPg, ACommitAfterTheConnectionWentFailsInWords) {
         EXPECT_EQ(grid->Fields(0).AsString(), "555");
     }
     Session cleanup(dbtest::PgConn());
+    cleanup.Run("drop table " + table);
+}
+
+// The server ends the session inside a typed transaction: the statement
+// that finds it says the transaction's changes went with the connection.
+TEST(DriverTransactionPg, AConnectionLostInATypedTransactionSaysItsChangesWent) {
+    DBTEST_REQUIRE_PG();
+    const std::string table = dbtest::UniqueName("txtyped");
+    Session s(dbtest::PgConn());
+    s.Run("create table " + table + " (id integer)");
+    s.Run("begin");
+    s.Run("insert into " + table + " values (1)", TSQLKind::Insert);
+    const std::string error = s.Fails("select pg_terminate_backend(pg_backend_pid())");
+    EXPECT_EQ(error.rfind("データベースとの接続が切断されました。再接続してください。\r\n"
+                          "開いていたトランザクションの変更は、コミットされずに失われました。",
+                          0),
+              0u)
+        << error;
+    EXPECT_EQ(s.Ended, std::vector<bool>{true});
+    Session cleanup(dbtest::PgConn());
+    EXPECT_EQ(cleanup.Ids(table), "");
     cleanup.Run("drop table " + table);
 }
 
