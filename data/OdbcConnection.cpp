@@ -229,6 +229,22 @@ bool ControlsTransaction(const std::string& sql) {
     if (w == "PREPARE" || w == "SET") return NextWord(sql, i) == "TRANSACTION";
     return false;
 }
+
+TTypedEffect TypedEffect(const std::string& sql) {
+    size_t i = 0;
+    const std::string w = NextWord(sql, i);
+    if (w == "BEGIN") return kTypedOpens;
+    if (w == "START") return NextWord(sql, i) == "TRANSACTION" ? kTypedOpens : kTypedNone;
+    if (w == "PREPARE") return NextWord(sql, i) == "TRANSACTION" ? kTypedEnds : kTypedNone;
+    if (w != "COMMIT" && w != "END" && w != "ROLLBACK" && w != "ABORT") return kTypedNone;
+    std::string next = NextWord(sql, i);
+    if (next == "WORK" || next == "TRANSACTION") next = NextWord(sql, i);
+    // ROLLBACK TO SAVEPOINT keeps the transaction; COMMIT PREPARED ends another one
+    if (next == "TO" || next == "PREPARED") return kTypedNone;
+    // ... AND CHAIN opens the next transaction at once; AND NO CHAIN does not
+    if (next == "AND" && NextWord(sql, i) == "CHAIN") return kTypedNone;
+    return kTypedEnds;
+}
 }  // namespace odbc
 
 EOdbcError TOdbcConnection::ErrorOf(short handleType, void* handle, const char* context, bool& lost) {
@@ -249,7 +265,7 @@ void TOdbcConnection::RaiseError(short handleType, void* handle, const char* con
     EOdbcError e = ErrorOf(handleType, handle, context, lost);
     if (lost && !FLost) {
         // said once, by the error that found it
-        if (InTransaction()) e.Message.insert(std::string(odbc::kLost).size(), odbc::kLostInTransaction);
+        if (InTransaction() || FTyped) e.Message.insert(std::string(odbc::kLost).size(), odbc::kLostInTransaction);
         TransactionGone(true);
     }
     if (!lost && FSqlite && SqliteLocked(e))
@@ -258,7 +274,7 @@ void TOdbcConnection::RaiseError(short handleType, void* handle, const char* con
     throw e;
 }
 
-bool TOdbcConnection::RunOwn(const char* Sql, std::string* Error) {
+bool TOdbcConnection::RunOwn(const char* Sql, std::string* Error, std::string* State) {
     odbc::TStmt st;
     if (!FDbc || !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &st.H))) {
         if (Error) *Error = std::string(Sql) + " を実行できません";
@@ -268,16 +284,30 @@ bool TOdbcConnection::RunOwn(const char* Sql, std::string* Error) {
     bool lost = false;
     EOdbcError e = ErrorOf(SQL_HANDLE_STMT, st.H, Sql, lost);
     if (Error) *Error = e.Message;
+    if (State) *State = e.SQLState;
     if (lost && !FLost) TransactionGone(true);
     return false;
 }
 
 void TOdbcConnection::TransactionGone(bool Lost) {
-    if (Lost) FLost = true;
+    if (Lost) {
+        FLost = true;
+        FTyped = false;
+    }
     if (OnServerEnded) {
         const auto told = OnServerEnded;   // the handler may replace it
         told(Lost);
     }
+}
+
+void TOdbcConnection::EndStopped() {
+    // in auto-commit mode the driver has no transaction of its own to end: the server's is ended by name
+    if (FTransactionLevel > 0)
+        SQLEndTran(SQL_HANDLE_DBC, FDbc, SQL_ROLLBACK);
+    else
+        RunOwn("ROLLBACK");
+    FTyped = false;
+    TransactionGone(false);
 }
 
 void TOdbcConnection::RaiseChangesLost(const char* Operation, const std::string& Said) {
@@ -293,23 +323,34 @@ void TOdbcConnection::RaiseChangesLost(const char* Operation, const std::string&
 TOdbcConnection::TStep::TStep(TOdbcConnection& Conn, const std::string& Sql) : FConn(Conn) {
     const bool outer = FConn.FStepDepth == 0;
     ++FConn.FStepDepth;
-    if (!outer || !FConn.FPostgreSql || !FConn.Connected() || FConn.FLost) return;
-    if (!FConn.InTransaction()) {
+    if (!outer || !FConn.Connected() || FConn.FLost) return;
+    // in auto-commit mode the user's own statements may open a transaction and end it
+    if (!FConn.InTransaction()) FEffect = odbc::TypedEffect(Sql);
+    if (!FConn.FPostgreSql) {
+        FProbe = FConn.FSqlite && FConn.FTyped;
+        return;
+    }
+    if (!FConn.InTransaction() && !FConn.FTyped) {
         FOutside = true;
         return;
     }
     if (!Sql.empty() && odbc::ControlsTransaction(Sql)) return;
-    std::string error;
-    if (FConn.RunOwn("SAVEPOINT zintavor_step", &error)) {
+    std::string error, state;
+    if (FConn.RunOwn("SAVEPOINT zintavor_step", &error, &state)) {
         FSet = true;
+        return;
+    }
+    if (state == "25P01" && !FConn.InTransaction()) {
+        // the typed transaction had ended unseen (by a statement among several in one text): auto-commit mode
+        FConn.FTyped = false;
+        FOutside = true;
         return;
     }
     --FConn.FStepDepth;
     FOpen = false;
     if (FConn.FLost) ThrowLost(error);
     // a transaction that an error has already stopped takes no savepoint: it can only be ended
-    SQLEndTran(SQL_HANDLE_DBC, FConn.FDbc, SQL_ROLLBACK);
-    FConn.TransactionGone(false);
+    FConn.EndStopped();
     throw EDatabaseError("トランザクションはエラーで止まっていたため、ロールバックしました（それまでの変更は取り消されています）。"
                          "文は実行していません。\r\n" + error);
 }
@@ -330,13 +371,16 @@ void TOdbcConnection::TStep::Done() {
     if (!FOpen) return;
     FOpen = false;
     --FConn.FStepDepth;
+    if (FEffect == odbc::kTypedOpens)
+        FConn.FTyped = true;
+    else if (FEffect == odbc::kTypedEnds)
+        FConn.FTyped = false;
     if (!FSet) return;
     FSet = false;
     std::string error;
     if (FConn.RunOwn("RELEASE SAVEPOINT zintavor_step", &error)) return;
     if (FConn.FLost) ThrowLost(error);
-    SQLEndTran(SQL_HANDLE_DBC, FConn.FDbc, SQL_ROLLBACK);
-    FConn.TransactionGone(false);
+    FConn.EndStopped();
     throw EDatabaseError(std::string(kEnded) + "\r\n" + error);
 }
 
@@ -350,6 +394,19 @@ void TOdbcConnection::TStep::Undo(std::string* Said) {
     --FConn.FStepDepth;
     // a connection that has gone took the transaction with it (the error that found it said so)
     if (FConn.FLost) return;
+    if (FProbe) {
+        // SQLite keeps its transaction through most failures, not all (OR
+        // ROLLBACK, RAISE(ROLLBACK), a full disk): a BEGIN that is refused
+        // shows it still stands
+        if (!FConn.RunOwn("BEGIN")) return;
+        FConn.RunOwn("ROLLBACK");
+        FConn.FTyped = false;
+        FConn.TransactionGone(false);
+        if (Said) *Said += std::string("\r\n") + kEnded;
+        return;
+    }
+    // PostgreSQL ends the transaction with a COMMIT that fails
+    if (FEffect == odbc::kTypedEnds) FConn.FTyped = false;
     if (FOutside) {
         // Outside a transaction of the user's, the driver runs a query in a
         // transaction of its own (to read it through a cursor), which the
@@ -366,8 +423,7 @@ void TOdbcConnection::TStep::Undo(std::string* Said) {
         return;
     }
     // the savepoint is gone: something ended the transaction with the failure
-    SQLEndTran(SQL_HANDLE_DBC, FConn.FDbc, SQL_ROLLBACK);
-    FConn.TransactionGone(false);
+    FConn.EndStopped();
     if (Said) *Said += std::string("\r\n") + kEnded;
 }
 
@@ -453,6 +509,7 @@ void TOdbcConnection::Open() {
     FDbc = dbc;
     FUtf8 = utf8;
     FLost = false;
+    FTyped = false;
     FTransactionLevel = 0;
     FStepDepth = 0;
     FBusyMs = busyMs;
@@ -517,6 +574,7 @@ void TOdbcConnection::Close() {
         SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
     }
     FTransactionLevel = 0;
+    FTyped = false;
     FDbc = nullptr;
     FCompleted.clear();
     SQLDisconnect(dbc);
@@ -551,6 +609,7 @@ void TOdbcConnection::CommitTrans() {
         }
     }
     FTransactionLevel = 0;
+    FTyped = false;
     SetAutoCommit(true);
 }
 
@@ -560,6 +619,7 @@ void TOdbcConnection::RollbackTrans() {
     if (FLost) RaiseChangesLost("ロールバック", std::string());
     SQLRETURN r = SQLEndTran(SQL_HANDLE_DBC, FDbc, SQL_ROLLBACK);
     FTransactionLevel = 0;
+    FTyped = false;
     if (!SQL_SUCCEEDED(r)) {
         SQLSetConnectAttr(FDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
         try {

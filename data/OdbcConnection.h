@@ -103,6 +103,11 @@ public:
     // has gone fails, saying that the transaction's changes went with it;
     // the transaction counts as ended then.
     bool InTransaction() const { return FTransactionLevel > 0; }
+    // In auto-commit mode: a transaction the user's own statements opened
+    // (a typed BEGIN or START TRANSACTION) and have not yet ended (COMMIT,
+    // END, ROLLBACK, ABORT, PREPARE TRANSACTION), as the statements run
+    // through the layer's datasets show it.
+    bool TypedTransaction() const { return FTyped; }
     int TransactionLevel() const { return FTransactionLevel; }
     void BeginTrans();
     void CommitTrans();
@@ -119,14 +124,17 @@ public:
     // milliseconds ("Timeout" in the connection string wins).
     static constexpr int kSqliteBusyMs = 5000;
 
-    // One statement (or one grid change) inside the open transaction: on
-    // PostgreSQL, where a failing statement would stop the whole
-    // transaction, a savepoint of its own is set before it (a separate call,
-    // so that even a statement that does not parse leaves it standing) and
-    // rolled back to when it fails, so the failure undoes only itself. A
-    // step inside another is part of the outer one. Statements that end or
-    // mark the transaction themselves (COMMIT, ROLLBACK, SAVEPOINT, ...) run
-    // as they are.
+    // One statement (or one grid change) inside the open transaction (or
+    // the user's typed one): on PostgreSQL, where a failing statement would
+    // stop the whole transaction, a savepoint of its own is set before it (a
+    // separate call, so that even a statement that does not parse leaves it
+    // standing) and rolled back to when it fails, so the failure undoes only
+    // itself. A step inside another is part of the outer one. Statements
+    // that end or mark the transaction themselves (COMMIT, ROLLBACK,
+    // SAVEPOINT, ...) run as they are. On SQLite, which keeps its
+    // transaction through most failures, a failure inside the user's typed
+    // transaction is followed by a check that the transaction still stands.
+    // A transaction the failure ended is said in its message.
     class TStep {
     public:
         TStep(TOdbcConnection& Conn, const std::string& Sql = std::string());
@@ -143,6 +151,8 @@ public:
         void Undo(std::string* Said);
         [[noreturn]] static void ThrowLost(std::string Error);
         TOdbcConnection& FConn;
+        int FEffect = 0;       // what the statement does to a typed transaction (odbc::TTypedEffect)
+        bool FProbe = false;   // SQLite inside a typed transaction
         bool FSet = false;     // a savepoint of this step stands
         bool FOpen = true;     // neither done nor failed yet
         bool FOutside = false; // PostgreSQL outside a transaction of the user's
@@ -176,10 +186,14 @@ public:
 
 private:
     void SetAutoCommit(bool on);
+    // Rolls back a transaction that an error has stopped (the user's typed
+    // one as well), and says so to the windows.
+    void EndStopped();
     // The error of a handle's diagnostic records; lost when it shows the connection gone.
     EOdbcError ErrorOf(short handleType, void* handle, const char* context, bool& lost);
     // Runs one statement of the layer's own (ASCII text); false when it failed.
-    bool RunOwn(const char* Sql, std::string* Error = nullptr);
+    // State: its SQLSTATE.
+    bool RunOwn(const char* Sql, std::string* Error = nullptr, std::string* State = nullptr);
     // The server ended the open transaction (Lost: with the connection).
     void TransactionGone(bool Lost);
     // The error of a commit or rollback on a connection that has gone.
@@ -191,6 +205,7 @@ private:
     bool FUtf8 = false;
     int FTransactionLevel = 0;
     bool FLost = false;
+    bool FTyped = false;  // see TypedTransaction
     int FStepDepth = 0;   // steps running, outermost first
     int FBusyMs = 0;      // SQLite: how long a locked file is waited for
     bool FBlockFetch = false;
@@ -213,6 +228,13 @@ EOdbcError DiagError(short handleType, void* handle, const char* context, bool u
 // True for a statement that ends or marks the transaction itself (BEGIN,
 // COMMIT, ROLLBACK, SAVEPOINT, SET TRANSACTION, ...): it runs without a step's savepoint.
 bool ControlsTransaction(const std::string& sql);
+// What a statement run in auto-commit mode does to a transaction typed by
+// the user: opens one (BEGIN, START TRANSACTION), ends it (COMMIT, END,
+// ROLLBACK, ABORT, PREPARE TRANSACTION; not ROLLBACK TO, nor a COMMIT AND
+// CHAIN, which opens the next at once), or neither. Read with the same
+// words as ControlsTransaction.
+enum TTypedEffect { kTypedNone, kTypedOpens, kTypedEnds };
+TTypedEffect TypedEffect(const std::string& sql);
 // The library of the driver an ODBC connection string names (by DRIVER= or
 // through the DSN), as odbcinst.ini gives it; empty when unknown.
 std::string DriverLibrary(const std::string& odbcString);

@@ -427,11 +427,12 @@ namespace {
 
 // A change made in a transaction of its own when none is open, so that the
 // check of its record and the change itself are one: a failure undoes both.
-// Inside the user's open transaction the change is one step of it, which a
-// failure undoes alone.
+// Inside the user's open transaction (or the one the user typed BEGIN for)
+// the change is one step of it, which a failure undoes alone.
 class TOwnTransaction {
 public:
-    explicit TOwnTransaction(TOdbcConnection& Conn) : FConn(Conn), FStep(Conn), FOwn(!Conn.InTransaction()) {
+    explicit TOwnTransaction(TOdbcConnection& Conn)
+        : FConn(Conn), FStep(Conn), FOwn(!Conn.InTransaction() && !Conn.TypedTransaction()) {
         if (FOwn) FConn.BeginTrans();
     }
     ~TOwnTransaction() {

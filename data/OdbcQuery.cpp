@@ -216,7 +216,11 @@ void TOdbcQuery::InternalOpen() {
     try {
         OpenAndFetch();
     } catch (EDatabaseError& e) {
-        step.Failed(e);
+        // a statement without a result set ran all the same: it is kept
+        if (e.Message == kNoResultSet && !dynamic_cast<const EOdbcError*>(&e))
+            step.Done();
+        else
+            step.Failed(e);
         throw;
     }
     step.Done();

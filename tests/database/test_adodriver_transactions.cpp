@@ -1,5 +1,6 @@
-// The driver's transaction in manual-commit mode on SQLite and PostgreSQL: a
-// failing statement undoes only itself; a transaction the server ended is
+// The driver's transaction in manual-commit mode on SQLite and PostgreSQL,
+// and one typed with BEGIN in auto-commit mode: a failing statement undoes
+// only itself; a transaction the server ended is
 // said; a commit or rollback after the connection went fails in words; and a
 // SQLite file another connection holds is waited for a few seconds, then
 // refused in words.
@@ -128,6 +129,125 @@ TEST_P(DriverTransactionTest, AFailingStatementUndoesOnlyItself) {
     EXPECT_TRUE(S->Ended.empty());
 }
 
+// In auto-commit mode, a transaction the user opened with a typed BEGIN is
+// kept the same way: each kind of failure inside it undoes only itself, a
+// query between the statements leaves it open, and the user's own COMMIT
+// commits the rest (or ROLLBACK undoes it all). Afterwards the connection is
+// back in auto-commit mode: a failure there takes nothing with it.
+TEST_P(DriverTransactionTest, AFailingStatementInATypedTransactionUndoesOnlyItself) {
+    const bool pg = GetParam() == Db::PostgreSQL;
+    const std::string failures[] = {
+        "insert into " + Table + " valus (203)",
+        "/* note */ insert into " + Table + " values (203",
+        "insert into no_such_table_tx values (203)",
+        "insert into " + Table + " values (201)",
+        pg ? "select 1/0" : "select abs(-9223372036854775807 - 1)",
+    };
+    struct Case {
+        const char* Begin;
+        const char* End;
+        const char* Kept;
+    } cases[] = {
+        {"BEGIN", "COMMIT", "201,204"},
+        {"begin transaction", "end", "201,204"},
+        {"-- mine\n/* typed */ Begin", "commit transaction", "201,204"},
+        {pg ? "start transaction isolation level read committed" : "begin immediate", "COMMIT", "201,204"},
+        {"begin", "rollback", ""},
+        {"begin", pg ? "abort" : "rollback transaction", ""},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& failure : failures) {
+            SCOPED_TRACE(std::string(c.Begin) + " / " + failure + " / " + c.End);
+            S->Run("delete from " + Table);
+            S->Run(c.Begin);
+            S->Run("insert into " + Table + " values (201)", TSQLKind::Insert);
+            EXPECT_EQ(S->Ids(Table), "201");
+            const std::string error = S->Fails(failure);
+            EXPECT_NE(error, "(no error)");
+            EXPECT_EQ(error.find(kEnded), std::string::npos) << error;
+            S->Run("insert into " + Table + " values (204)", TSQLKind::Insert);
+            EXPECT_NE(S->Fails("insert into " + Table + " values (201)"), "(no error)") << "the earlier row is still there";
+            EXPECT_EQ(S->Fails(c.End), "(no error)");
+            EXPECT_EQ(S->Ids(Table), c.Kept);
+        }
+    }
+    // auto-commit again: a failure between two statements leaves both committed
+    S->Run("insert into " + Table + " values (301)", TSQLKind::Insert);
+    EXPECT_NE(S->Fails("select * from no_such_table_tx"), "(no error)");
+    S->Run("insert into " + Table + " values (302)", TSQLKind::Insert);
+    Session other(Conn);
+    EXPECT_EQ(other.Ids(Table), "301,302");
+    EXPECT_TRUE(S->Ended.empty());
+}
+
+// A change made in a grid inside the typed transaction is one step of it:
+// it neither commits the transaction on its own nor takes it down when it
+// fails, and the user's ROLLBACK undoes it with the rest.
+TEST_P(DriverTransactionTest, AGridChangeInATypedTransactionIsPartOfIt) {
+    const std::pair<const char*, const char*> cases[] = {{"commit", "2,5"}, {"rollback", ""}};
+    for (const auto& [end, kept] : cases) {
+        SCOPED_TRACE(end);
+        S->Run("delete from " + Table);
+        S->Run("begin");
+        S->Run("insert into " + Table + " values (1)", TSQLKind::Insert);
+        S->Run("insert into " + Table + " values (5)", TSQLKind::Insert);
+        std::unique_ptr<TDataSet> grid;
+        S->Run("select id from " + Table + " order by id", TSQLKind::Query, &grid);
+        ASSERT_TRUE(grid->CanModify());
+        grid->Edit();
+        grid->Fields(0).SetAsString("2");
+        EXPECT_NO_THROW(grid->Post());
+        grid->Next();
+        grid->Edit();
+        grid->Fields(0).SetAsString("2");
+        EXPECT_THROW(grid->Post(), EDatabaseError) << "a duplicate key";
+        grid->Cancel();
+        EXPECT_EQ(S->Fails(end), "(no error)");
+        EXPECT_EQ(S->Ids(Table), kept);
+    }
+    EXPECT_TRUE(S->Ended.empty());
+}
+
+// A typed transaction that the failure did end is not ended unsaid: the
+// failing statement's message says its changes were undone, the window hears
+// it, and the statements after it run in auto-commit mode again.
+TEST_P(DriverTransactionTest, ATypedTransactionTheFailureEndedIsSaid) {
+    const bool pg = GetParam() == Db::PostgreSQL;
+    std::unique_ptr<Session> s = pg ? std::make_unique<Session>(dbtest::PgConn() + ";Protocol=7.4-1") : nullptr;
+    Session& run = pg ? *s : *S;
+    run.Run("begin");
+    run.Run("insert into " + Table + " values (1)", TSQLKind::Insert);
+    // SQLite's OR ROLLBACK ends the whole transaction; the PostgreSQL driver
+    // told to roll back on errors does the same
+    const std::string error = run.Fails(pg ? "select 1/0" : "insert or rollback into " + Table + " values (1)");
+    EXPECT_NE(error.find(kEnded), std::string::npos) << error;
+    EXPECT_EQ(run.Ended, std::vector<bool>{false});
+    run.Run("insert into " + Table + " values (2)", TSQLKind::Insert);
+    Session other(Conn);
+    EXPECT_EQ(other.Ids(Table), "2") << "the statement after it committed in auto-commit mode";
+    EXPECT_EQ(run.Ids(Table), "2");
+}
+
+// A statement without a result, run the way a query is (as the program runs
+// a statement whose kind it does not know), is kept in the transaction.
+TEST_P(DriverTransactionTest, AStatementWithoutAResultRunAsAQueryIsKept) {
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed BEGIN" : "manual-commit mode");
+        S->Run("delete from " + Table);
+        if (typed)
+            S->Run("begin");
+        else
+            S->Command("Begin");
+        S->Run("insert into " + Table + " values (7)");
+        S->Run("update " + Table + " set id = 8 where id = 7");
+        if (typed)
+            S->Run("commit");
+        else
+            EXPECT_EQ(S->Command("Commit"), "コミットしました。\r\n");
+        EXPECT_EQ(S->Ids(Table), "8");
+    }
+}
+
 // Statements that end or mark the transaction themselves run as written.
 TEST_P(DriverTransactionTest, TransactionStatementsOfTheUserRunAsWritten) {
     S->Command("Begin");
@@ -152,6 +272,22 @@ TEST(DriverTransactionWords, WhichStatementsControlTheTransaction) {
         {"/* commit */ select 1", false},
     };
     for (const auto& [sql, controls] : cases) EXPECT_EQ(odbc::ControlsTransaction(sql), controls) << sql;
+}
+
+TEST(DriverTransactionWords, WhichStatementsOpenOrEndATypedTransaction) {
+    const std::pair<const char*, odbc::TTypedEffect> cases[] = {
+        {"BEGIN", odbc::kTypedOpens}, {"begin immediate transaction", odbc::kTypedOpens},
+        {"-- c\n/* x */ Start Transaction read only", odbc::kTypedOpens}, {"start", odbc::kTypedNone},
+        {"commit", odbc::kTypedEnds}, {"COMMIT WORK;", odbc::kTypedEnds}, {"end transaction", odbc::kTypedEnds},
+        {"rollback", odbc::kTypedEnds}, {"abort", odbc::kTypedEnds}, {"prepare transaction 'x'", odbc::kTypedEnds},
+        {"commit and no chain", odbc::kTypedEnds}, {"commit and chain", odbc::kTypedNone},
+        {"rollback work and chain", odbc::kTypedNone}, {"rollback to savepoint a", odbc::kTypedNone},
+        {"rollback transaction to a", odbc::kTypedNone}, {"commit prepared 'x'", odbc::kTypedNone},
+        {"prepare p as select 1", odbc::kTypedNone}, {"savepoint a", odbc::kTypedNone},
+        {"release a", odbc::kTypedNone}, {"insert into commit_log values (1)", odbc::kTypedNone},
+        {"/* begin */ select 1", odbc::kTypedNone}, {"beginning", odbc::kTypedNone}, {"", odbc::kTypedNone},
+    };
+    for (const auto& [sql, effect] : cases) EXPECT_EQ(odbc::TypedEffect(sql), effect) << sql;
 }
 
 // When the driver is told to roll the whole transaction back on an error,
@@ -250,6 +386,27 @@ TEST(DriverTransactionPg, ACommitAfterTheConnectionWentFailsInWords) {
         EXPECT_EQ(grid->Fields(0).AsString(), "555");
     }
     Session cleanup(dbtest::PgConn());
+    cleanup.Run("drop table " + table);
+}
+
+// The server ends the session inside a typed transaction: the statement
+// that finds it says the transaction's changes went with the connection.
+TEST(DriverTransactionPg, AConnectionLostInATypedTransactionSaysItsChangesWent) {
+    DBTEST_REQUIRE_PG();
+    const std::string table = dbtest::UniqueName("txtyped");
+    Session s(dbtest::PgConn());
+    s.Run("create table " + table + " (id integer)");
+    s.Run("begin");
+    s.Run("insert into " + table + " values (1)", TSQLKind::Insert);
+    const std::string error = s.Fails("select pg_terminate_backend(pg_backend_pid())");
+    EXPECT_EQ(error.rfind("データベースとの接続が切断されました。再接続してください。\r\n"
+                          "開いていたトランザクションの変更は、コミットされずに失われました。",
+                          0),
+              0u)
+        << error;
+    EXPECT_EQ(s.Ended, std::vector<bool>{true});
+    Session cleanup(dbtest::PgConn());
+    EXPECT_EQ(cleanup.Ids(table), "");
     cleanup.Run("drop table " + table);
 }
 
