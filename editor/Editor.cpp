@@ -351,8 +351,11 @@ void TEditorScreen::Update() {
     if (n == o) {
         e->InvalidateRows(f, ee >= rows ? ee + 1 : ee - 1);
     } else {
-        // rows that moved: from f down to the bottom of the view
-        e->InvalidateRows(f, e->TopRow() + vr + 1);
+        // rows that moved: from f down to the bottom of the view, or to the
+        // end of the text as it was or is, whichever is further (the row after
+        // the end holds the end-of-text mark; below it the view is blank)
+        const int textEnd = std::max(rows, rows - (n - o)) + 1;
+        e->InvalidateRows(f, std::min(e->TopRow() + vr + 1, textEnd));
     }
     if (e->Leftbar().Visible() && e->Leftbar().ShowNumber()) {
         if (e->Leftbar().ShowNumberMode() == nmLine ||
