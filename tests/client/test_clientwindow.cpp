@@ -805,17 +805,20 @@ TEST_F(ClientWindowTest, TheConsoleCatchUpPaintsOnlyWhatChanged) {
         int lines;       // lines added
         bool oneBlock;   // as one block of text rather than line by line
         bool clearFirst;
+        int deleted = 0;  // lines taken from the top first
     } rounds[] = {
         {"one line", 1, false, false},         {"one more line", 1, false, false},
         {"three lines", 3, false, false},      {"a block of four", 4, true, false},
         {"more than a screen", 80, false, false}, {"one line after a screen", 1, false, false},
         {"cleared, then two", 2, false, true}, {"one line after clearing", 1, false, false},
+        {"two lines deleted, none added", 0, false, false, 2}, {"one line after deleting", 1, false, false},
     };
     int n = 0;
     for (const Round& r : rounds) {
         area.Reset();
         titleArea.Reset();
         if (r.clearFirst) console->Clear();
+        for (int i = 0; i < r.deleted; ++i) console->DeleteLine(0);
         std::string block;
         for (int i = 0; i < r.lines; ++i, ++n) {
             const std::string line = "output " + std::to_string(n) + std::string(static_cast<size_t>(n % 7), '*');
