@@ -80,17 +80,15 @@ void TEditorResultConsole::Schedule() {
 void TEditorResultConsole::Hold(bool On) {
     if (FHeld == On) return;
     FHeld = On;
-    const std::vector<QWidget*> own{Editor.viewport()};
-    const std::vector<QWidget*>& held = HoldWidgets.empty() ? own : HoldWidgets;
-    // While held, the editor is told of the changes once, when they are shown:
-    // telling it of every line (scroll bars, row marks) costs more than the line.
-    if (On) {
-        for (QWidget* w : held) w->setUpdatesEnabled(false);
-        Editor.Lines().BeginUpdate();
-    } else {
-        Editor.Lines().EndUpdate();
-        for (QWidget* w : held) w->setUpdatesEnabled(true);
-    }
+    // While held, the views of the text (the editor and any other) are told
+    // of the changes once, when they are shown: telling them of every line
+    // (scroll bars, row marks) costs more than the line. Told nothing, they
+    // ask for no paint; told at the end, they repaint the rows that changed
+    // and scroll the rest, as for any edit.
+    if (On)
+        Editor.Lines().Store().BeginUpdate();
+    else
+        Editor.Lines().Store().EndUpdate();
 }
 
 void TEditorResultConsole::Changing() {

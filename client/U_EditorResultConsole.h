@@ -57,19 +57,16 @@ public:
     void ScrollCaretIntoView() override { Request(kCaretIntoView); }
     void ScrollToEnd() override { Request(kToEnd); }
     void FormatLinesToWidth(const std::string& Text, TStringList& Lines) override { Editor.FormatLinesToWidth(Text, Lines); }
-    void BeginUpdate() override { Editor.Lines().BeginUpdate(); }
-    void EndUpdate() override { Editor.Lines().EndUpdate(); }
+    // The views are told of an output's lines once, at its end, and repaint
+    // only the rows it changed (the editor's own update repaints them whole).
+    void BeginUpdate() override { Editor.Lines().Store().BeginUpdate(); }
+    void EndUpdate() override { Editor.Lines().Store().EndUpdate(); }
 
     // Applies the caret and view requests not applied yet and paints what was held back.
     void ApplyView();
     bool ViewPending() const { return FPending != 0 || FHeld; }
 
     TKZNEditor& Editor;
-    // What stops painting while changes are held back: the viewports of the
-    // editor and of its other views (the editor's alone when none is given).
-    // They paint the whole of themselves, so the end of a hold repaints them
-    // and nothing of the window behind them.
-    std::vector<QWidget*> HoldWidgets;
     std::function<void()> OnClear;  // after the text was emptied
     static constexpr int ViewIntervalMs = 100;
     // The time the interval is measured on (the steady clock unless set).

@@ -139,7 +139,6 @@ TForm_Result::TForm_Result(QObject* AOwner, TPageFormManager* Manager) : TPageFo
         FWriting = -1;
         SyncTitleRow();
     };
-    FEditorConsole->HoldWidgets = {Editor->viewport(), EDITOR_Title->viewport()};
     FConsole = FEditorConsole.get();
     InitEditor();
     Editor->Lines().Clear();

@@ -351,8 +351,12 @@ void TEditorScreen::Update() {
     if (n == o) {
         e->InvalidateRows(f, ee >= rows ? ee + 1 : ee - 1);
     } else {
-        // rows that moved: from f down to the bottom of the view
-        e->InvalidateRows(f, e->TopRow() + vr + 1);
+        // rows that moved: from f down to the end of the text as it was or as
+        // it is, whichever is lower, and no further than the bottom of the
+        // view (the row after the end holds the end-of-text mark; below it
+        // the view is blank before and after)
+        const int textEnd = std::max(rows, rows - (n - o)) + 1;
+        e->InvalidateRows(f, std::min(e->TopRow() + vr + 1, textEnd));
     }
     if (e->Leftbar().Visible() && e->Leftbar().ShowNumber()) {
         if (e->Leftbar().ShowNumberMode() == nmLine ||

@@ -280,11 +280,28 @@ TColumnMetrics TEditorScreenStrings::Metrics() const {
 // ---- updates and the change record -------------------------------------------
 
 void TEditorScreenStrings::SetChange(int First, int OldCount, int NewCount, int StateRows) {
-    FChangeFirstRow = First;
-    FChangeOldCount = OldCount;
-    FChangeNewCount = NewCount;
-    FChangeStateRows = StateRows;
-    FChanged = true;
+    if (!FChanged) {
+        FChangeFirstRow = First;
+        FChangeOldCount = OldCount;
+        FChangeNewCount = NewCount;
+        FChangeStateRows = StateRows;
+        FChanged = true;
+        return;
+    }
+    // A further step of the same update: the views are told once, at its end,
+    // so the record covers every step. Rows are counted as the earlier steps
+    // left them; the rows after this step's old end move by its difference.
+    const int aFirst = FChangeFirstRow, aNewEnd = aFirst + FChangeNewCount;
+    const int aDelta = FChangeNewCount - FChangeOldCount;
+    const int bOldEnd = First + OldCount, bDelta = NewCount - OldCount;
+    auto after = [&](int Row) { return Row <= First ? Row : std::max(Row + bDelta, First + NewCount); };
+    const int first = std::min(aFirst, First);
+    const int end = std::max(aNewEnd, bOldEnd);  // as the earlier steps left the rows
+    const int states = std::max(after(aFirst + FChangeStateRows), First + StateRows);
+    FChangeFirstRow = first;
+    FChangeOldCount = end - aDelta - first;
+    FChangeNewCount = end + bDelta - first;
+    FChangeStateRows = std::max(0, states - first);
 }
 
 void TEditorScreenStrings::SetUpdateState(bool Updating) {
@@ -301,8 +318,11 @@ void TEditorScreenStrings::Clear() {
     FUndoObj->Clear();
     SetChange(0, GetCount(), 0, 0);
     TEditorStringList::Clear();
-    FChanged = false;
-    FChangeFirstRow = FChangeOldCount = FChangeNewCount = FChangeStateRows = 0;
+    // Inside an update the views are told at its end, and must learn of the clearing then.
+    if (UpdateCount() == 0) {
+        FChanged = false;
+        FChangeFirstRow = FChangeOldCount = FChangeNewCount = FChangeStateRows = 0;
+    }
     auto views = FViews;
     for (auto* v : views) {
         v->SetRow(0);
@@ -888,7 +908,9 @@ int TEditorScreenStrings::UpdateRowStates(int From, bool Notify) {
         SetRowStateData(r, d);
         SaveCheckpoint(r, d);
         ++count;
-        if (Notify) {
+        // Inside an update of its own the views learn of these rows from the
+        // change record, at its end.
+        if (Notify && FUpdateNest <= 1) {
             auto views = FViews;
             for (auto* view : views) view->InvalidateRow(r);
         }

@@ -14,6 +14,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitterHandle>
 #include <QTabBar>
@@ -676,6 +679,41 @@ TEST_F(ClientRunTest, TheWindowAfterAJapaneseScript) {
 
 namespace {
 
+// Adds up the paints a widget gets and the area they cover.
+class TPaintArea : public QObject {
+public:
+    explicit TPaintArea(QWidget* W) : FWidget(W) { W->installEventFilter(this); }
+    ~TPaintArea() override {
+        if (FWidget) FWidget->removeEventFilter(this);
+    }
+    int Paints = 0;
+    long long Area = 0;
+    void Reset() { Paints = 0, Area = 0; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* E) override {
+        if (E->type() == QEvent::Paint) {
+            ++Paints;
+            for (const QRect& r : static_cast<QPaintEvent*>(E)->region())
+                Area += static_cast<long long>(r.width()) * r.height();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> FWidget;
+};
+
+// The pixels a widget shows in its window (the offscreen platform's window
+// image), and the pixels it paints when painted whole afresh.
+QImage ShownPixels(QWidget* W) {
+    QWidget* win = W->window();
+    const QPoint at = W->mapTo(win, QPoint(0, 0));
+    return win->screen()->grabWindow(win->winId(), at.x(), at.y(), W->width(), W->height()).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+QImage FreshPixels(QWidget* W) { return W->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
 // The result console applies caret and view requests at most every interval,
 // holds back painting of what changed meanwhile, and always catches up.
 TEST_F(ClientWindowTest, TheConsoleCatchesUpWithItsLastRequest) {
@@ -684,10 +722,8 @@ TEST_F(ClientWindowTest, TheConsoleCatchesUpWithItsLastRequest) {
     auto* console = dynamic_cast<TEditorResultConsole*>(frame->ActiveResultPage()->Console());
     ASSERT_NE(console, nullptr);
     // the viewports of the console and of the title above it
-    ASSERT_EQ(console->HoldWidgets.size(), 2u);
-    QWidget* held = console->HoldWidgets[0];
-    QWidget* title = console->HoldWidgets[1];
-    ASSERT_EQ(held, Result()->viewport());
+    QWidget* held = Result()->viewport();
+    QWidget* title = frame->ActiveResultPage()->EDITOR_Title->viewport();
     // The interval is measured on a clock the test moves: what comes "sooner"
     // or "after a quiet interval" does not depend on the machine's speed.
     testutil::TManualClock clock;
@@ -707,20 +743,22 @@ TEST_F(ClientWindowTest, TheConsoleCatchesUpWithItsLastRequest) {
     const int top = Result()->TopRow();
     EXPECT_GT(top, 0);
     // Sooner ones wait, and the changes are not painted meanwhile.
+    QApplication::processEvents();
+    TPaintArea heldArea(held), titleArea(title);
     for (int i = 0; i < 100; ++i) console->AddLine("more " + std::to_string(i));
     console->CaretToEnd();
     console->ScrollToEnd();
     EXPECT_TRUE(console->ViewPending());
     EXPECT_EQ(Result()->TopRow(), top);
-    EXPECT_FALSE(held->updatesEnabled());
-    EXPECT_FALSE(title->updatesEnabled());
+    QApplication::processEvents();
+    EXPECT_EQ(heldArea.Paints, 0);
+    EXPECT_EQ(titleArea.Paints, 0);
     // The held lines are in the text already; the views learn of them when they are shown.
     EXPECT_EQ(console->LineCount(), Result()->Lines().Count());
     EXPECT_EQ(Result()->Lines().Get(Result()->Lines().Count() - 1), "more 99");
     settle();
     EXPECT_FALSE(console->ViewPending());
-    EXPECT_TRUE(held->updatesEnabled());
-    EXPECT_TRUE(title->updatesEnabled());
+    EXPECT_TRUE(testutil::WaitFor([&] { return heldArea.Paints > 0; }));
     EXPECT_EQ(Result()->verticalScrollBar()->maximum(), Result()->RowCount());
     // the caret waits on the empty line after the output, where the next line is typed
     EXPECT_EQ(Result()->Row(), Result()->Lines().Count());
@@ -737,6 +775,75 @@ TEST_F(ClientWindowTest, TheConsoleCatchesUpWithItsLastRequest) {
     EXPECT_EQ(Result()->Row(), Result()->Lines().Count());
     EXPECT_EQ(Result()->TopRow(), 0);
     EXPECT_EQ(Result()->verticalScrollBar()->maximum(), Result()->RowCount());
+}
+
+// A catch-up paints what the held output changed: the rows it added and the
+// rows the view scrolled onto, not the whole view; and what the views show
+// afterwards is what they paint when painted whole.
+TEST_F(ClientWindowTest, TheConsoleCatchUpPaintsOnlyWhatChanged) {
+    frame->show();
+    QApplication::processEvents();
+    auto* console = dynamic_cast<TEditorResultConsole*>(frame->ActiveResultPage()->Console());
+    ASSERT_NE(console, nullptr);
+    testutil::TManualClock clock;  // never moved: every change comes sooner than the interval
+    console->Clock.Set(clock.Source());
+    Script()->setFocus();  // no caret blinks in the views compared
+    TKZNEditor* titleView = frame->ActiveResultPage()->EDITOR_Title;
+    QWidget* view = Result()->viewport();
+    QWidget* title = titleView->viewport();
+    for (int i = 0; i < 120; ++i) console->AddLine("row " + std::to_string(i));
+    console->CaretToEnd();
+    console->ScrollToEnd();
+    console->ApplyView();
+    QApplication::processEvents();
+    ASSERT_GT(Result()->TopRow(), 0);
+    const long long whole = static_cast<long long>(view->width()) * view->height();
+    ASSERT_GT(whole, 0);
+    TPaintArea area(view), titleArea(title);
+    struct Round {
+        const char* name;
+        int lines;       // lines added
+        bool oneBlock;   // as one block of text rather than line by line
+        bool clearFirst;
+        int deleted = 0;  // lines taken from the top first
+    } rounds[] = {
+        {"one line", 1, false, false},         {"one more line", 1, false, false},
+        {"three lines", 3, false, false},      {"a block of four", 4, true, false},
+        {"more than a screen", 80, false, false}, {"one line after a screen", 1, false, false},
+        {"cleared, then two", 2, false, true}, {"one line after clearing", 1, false, false},
+        {"two lines deleted, none added", 0, false, false, 2}, {"one line after deleting", 1, false, false},
+    };
+    int n = 0;
+    for (const Round& r : rounds) {
+        area.Reset();
+        titleArea.Reset();
+        if (r.clearFirst) console->Clear();
+        for (int i = 0; i < r.deleted; ++i) console->DeleteLine(0);
+        std::string block;
+        for (int i = 0; i < r.lines; ++i, ++n) {
+            const std::string line = "output " + std::to_string(n) + std::string(static_cast<size_t>(n % 7), '*');
+            if (r.oneBlock)
+                block += line + "\r\n";
+            else
+                console->AddLine(line);
+        }
+        if (r.oneBlock) console->AddText(block);
+        console->CaretToEnd();
+        console->ScrollToEnd();
+        ASSERT_TRUE(console->ViewPending()) << r.name;
+        QApplication::processEvents();
+        EXPECT_EQ(area.Paints, 0) << r.name;  // held back
+        console->ApplyView();
+        QApplication::processEvents();
+        EXPECT_GT(area.Paints, 0) << r.name;
+        if (r.lines == 1)
+            EXPECT_LT(area.Area * 6, whole) << r.name << ": painted " << area.Area << " of " << whole;
+        EXPECT_EQ(Result()->Row(), Result()->Lines().Count()) << r.name;
+        const QImage shown = ShownPixels(view), fresh = FreshPixels(view);
+        ASSERT_FALSE(shown.isNull()) << r.name;
+        EXPECT_TRUE(shown == fresh) << r.name;
+        EXPECT_TRUE(ShownPixels(title) == FreshPixels(title)) << r.name;
+    }
 }
 
 }  // namespace

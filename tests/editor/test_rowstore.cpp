@@ -131,6 +131,58 @@ TEST(RowStore, EveryReplacementTellsTheViewsOnceWithTheChangedRows) {
     EXPECT_EQ(second.Changes, 0);
 }
 
+// Several edits inside one update: the views are told once, at its end, with
+// a record that spans every edit, so that a view repainting only the rows the
+// record names repaints every row that changed.
+TEST(RowStore, StepsInsideOneUpdateTellTheViewsOnceWithEveryChangedRow) {
+    struct Step {
+        int Index, Count;
+        std::string Text;  // "!" clears the text
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"appended twice", {{8, 0, "x\r\n"}, {9, 0, "y\r\nz\r\n"}}},
+        {"edit near the top, then append", {{1, 1, "B\r\n"}, {8, 0, "x\r\n"}}},
+        {"append, then edit near the top", {{8, 0, "x\r\n"}, {1, 1, "B\r\n"}}},
+        {"insert below, then above", {{6, 0, "p\r\nq\r\n"}, {2, 0, "r\r\n"}}},
+        {"delete below, then insert above", {{5, 2, ""}, {1, 0, "r\r\ns\r\n"}}},
+        {"insert above, then delete below", {{1, 0, "r\r\ns\r\n"}, {7, 2, ""}}},
+        {"overlapping", {{2, 3, "m\r\n"}, {1, 2, "n\r\no\r\np\r\n"}}},
+        {"cleared, then written", {{0, 0, "!"}, {0, 0, "new\r\n"}}},
+        {"written, then cleared", {{8, 0, "x\r\n"}, {0, 0, "!"}}},
+    };
+    for (const Case& c : cases) {
+        TFakeView v;
+        v.Lines->SetText("r0\r\nr1\r\nr2\r\nr3\r\nr4\r\nr5\r\nr6\r\nr7\r\n");
+        const Rows before = v.Rows();
+        v.Records.clear();
+        v.Store->BeginUpdate();
+        for (const Step& s : c.steps) {
+            if (s.Text == "!")
+                v.Store->Clear();
+            else
+                v.Store->ReplaceRows(s.Index, s.Count, s.Text);
+        }
+        EXPECT_TRUE(v.Records.empty()) << c.name;
+        v.Store->EndUpdate();
+        const Rows after = v.Rows();
+        ASSERT_EQ(v.Records.size(), 1u) << c.name;
+        const auto& r = v.Records[0];
+        // outside the record the rows are as they were
+        ASSERT_GE(r.First, 0) << c.name;
+        ASSERT_LE(r.First + r.Old, static_cast<int>(before.size())) << c.name;
+        ASSERT_LE(r.First + r.New, static_cast<int>(after.size())) << c.name;
+        EXPECT_EQ(static_cast<int>(after.size()) - r.New, static_cast<int>(before.size()) - r.Old) << c.name;
+        EXPECT_EQ(Rows(before.begin(), before.begin() + r.First), Rows(after.begin(), after.begin() + r.First))
+            << c.name;
+        EXPECT_EQ(Rows(before.begin() + r.First + r.Old, before.end()), Rows(after.begin() + r.First + r.New, after.end()))
+            << c.name;
+        EXPECT_FALSE(v.Store->IsChanged()) << c.name;
+    }
+}
+
 TEST(RowStore, ReplacingTextWithoutALineBreakJoinsTheNextLine) {
     TFakeView v;
     v.Lines->SetText("ab\r\ncd\r\nef");
