@@ -836,8 +836,9 @@ TEST_F(ClientWindowTest, TheConsoleCatchUpPaintsOnlyWhatChanged) {
         console->ApplyView();
         QApplication::processEvents();
         EXPECT_GT(area.Paints, 0) << r.name;
-        if (r.lines == 1)
+        if (r.lines == 1) {
             EXPECT_LT(area.Area * 6, whole) << r.name << ": painted " << area.Area << " of " << whole;
+        }
         EXPECT_EQ(Result()->Row(), Result()->Lines().Count()) << r.name;
         const QImage shown = ShownPixels(view), fresh = FreshPixels(view);
         ASSERT_FALSE(shown.isNull()) << r.name;
