@@ -307,11 +307,13 @@ void TOdbcConnection::EndStopped() {
     else
         RunOwn("ROLLBACK");
     FTyped = false;
+    FChanged = false;
     TransactionGone(false);
 }
 
 void TOdbcConnection::RaiseChangesLost(const char* Operation, const std::string& Said) {
     FTransactionLevel = 0;
+    FChanged = false;
     std::string text = std::string("接続が切断されているため、") + Operation +
                        "できません。トランザクションの変更は接続とともに失われました（コミットされていません）。再接続してください。";
     if (!Said.empty()) text += "\r\n" + Said;
@@ -371,10 +373,14 @@ void TOdbcConnection::TStep::Done() {
     if (!FOpen) return;
     FOpen = false;
     --FConn.FStepDepth;
-    if (FEffect == odbc::kTypedOpens)
+    if (FConn.FTransactionLevel > 0 || FConn.FTyped) FConn.FChanged = true;
+    if (FEffect == odbc::kTypedOpens) {
         FConn.FTyped = true;
-    else if (FEffect == odbc::kTypedEnds)
+        FConn.FChanged = false;
+    } else if (FEffect == odbc::kTypedEnds) {
         FConn.FTyped = false;
+        FConn.FChanged = false;
+    }
     if (!FSet) return;
     FSet = false;
     std::string error;
@@ -392,6 +398,9 @@ void TOdbcConnection::TStep::Failed(EDatabaseError& E) {
 void TOdbcConnection::TStep::Undo(std::string* Said) {
     FOpen = false;
     --FConn.FStepDepth;
+    // SQLite undoes no more than the failing statement: what a text of
+    // several ran before it stays in the transaction
+    if (!FConn.FPostgreSql && (FConn.FTransactionLevel > 0 || FConn.FTyped)) FConn.FChanged = true;
     // a connection that has gone took the transaction with it (the error that found it said so)
     if (FConn.FLost) return;
     if (FProbe) {
@@ -510,6 +519,7 @@ void TOdbcConnection::Open() {
     FUtf8 = utf8;
     FLost = false;
     FTyped = false;
+    FChanged = false;
     FTransactionLevel = 0;
     FStepDepth = 0;
     FBusyMs = busyMs;
@@ -575,6 +585,7 @@ void TOdbcConnection::Close() {
     }
     FTransactionLevel = 0;
     FTyped = false;
+    FChanged = false;
     FDbc = nullptr;
     FCompleted.clear();
     SQLDisconnect(dbc);
@@ -592,6 +603,7 @@ void TOdbcConnection::BeginTrans() {
     if (FTransactionLevel > 0) throw EDatabaseError("トランザクションは既に開始されています。");
     SetAutoCommit(false);
     FTransactionLevel = 1;
+    FChanged = false;
 }
 
 void TOdbcConnection::CommitTrans() {
@@ -610,6 +622,7 @@ void TOdbcConnection::CommitTrans() {
     }
     FTransactionLevel = 0;
     FTyped = false;
+    FChanged = false;
     SetAutoCommit(true);
 }
 
@@ -620,6 +633,7 @@ void TOdbcConnection::RollbackTrans() {
     SQLRETURN r = SQLEndTran(SQL_HANDLE_DBC, FDbc, SQL_ROLLBACK);
     FTransactionLevel = 0;
     FTyped = false;
+    FChanged = false;
     if (!SQL_SUCCEEDED(r)) {
         SQLSetConnectAttr(FDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
         try {

@@ -109,6 +109,13 @@ public:
     // through the layer's datasets show it.
     bool TypedTransaction() const { return FTyped; }
     int TransactionLevel() const { return FTransactionLevel; }
+    // True while the open transaction (or the user's typed one) holds what
+    // closing the connection would roll back: a statement or grid change ran
+    // in it since it began. A query counts as well (telling a read from a
+    // write is left undone), and so does a failing statement on SQLite,
+    // which may have written part of what it holds. False once the
+    // connection is lost (the loss has said the changes went).
+    bool UncommittedChanges() const { return FChanged && (FTransactionLevel > 0 || FTyped) && !FLost; }
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
@@ -206,6 +213,7 @@ private:
     int FTransactionLevel = 0;
     bool FLost = false;
     bool FTyped = false;  // see TypedTransaction
+    bool FChanged = false;   // see UncommittedChanges
     int FStepDepth = 0;   // steps running, outermost first
     int FBusyMs = 0;      // SQLite: how long a locked file is waited for
     bool FBlockFetch = false;
