@@ -289,6 +289,23 @@ bool TOdbcConnection::RunOwn(const char* Sql, std::string* Error, std::string* S
     return false;
 }
 
+bool TOdbcConnection::ChangesToRollBack() {
+    if (!Connected() || FLost || !FChanged || (FTransactionLevel == 0 && !FTyped)) return false;
+    if (!FPostgreSql) return true;
+    // a transaction gets its id from the server with its first write; the
+    // errors of the question are no news to the windows: it is asked apart
+    odbc::TStmt st;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &st.H))) return true;
+    static const char kWrote[] = "SELECT CASE WHEN txid_current_if_assigned() IS NULL THEN 0 ELSE 1 END";
+    SQLINTEGER wrote = 1;
+    SQLLEN ind = 0;
+    if (!SQL_SUCCEEDED(SQLExecDirect(st.H, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kWrote)), SQL_NTS)) ||
+        !SQL_SUCCEEDED(SQLFetch(st.H)) || !SQL_SUCCEEDED(SQLGetData(st.H, 1, SQL_C_SLONG, &wrote, 0, &ind)) ||
+        ind == SQL_NULL_DATA)
+        return true;
+    return wrote != 0;
+}
+
 void TOdbcConnection::TransactionGone(bool Lost) {
     if (Lost) {
         FLost = true;

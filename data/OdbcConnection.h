@@ -109,13 +109,16 @@ public:
     // through the layer's datasets show it.
     bool TypedTransaction() const { return FTyped; }
     int TransactionLevel() const { return FTransactionLevel; }
-    // True while the open transaction (or the user's typed one) holds what
-    // closing the connection would roll back: a statement or grid change ran
-    // in it since it began. A query counts as well (telling a read from a
-    // write is left undone), and so does a failing statement on SQLite,
-    // which may have written part of what it holds. False once the
-    // connection is lost (the loss has said the changes went).
-    bool UncommittedChanges() const { return FChanged && (FTransactionLevel > 0 || FTyped) && !FLost; }
+    // For a connection about to close: true when the open transaction (or
+    // the user's typed one) holds what closing would roll back. The layer
+    // notes every statement and grid change that ran in it since it began
+    // (on SQLite a failing one as well, which may have written part of what
+    // it holds); a query counts there too. PostgreSQL is then asked whether
+    // the transaction wrote anything (which may stop the transaction; it
+    // knows, a query alone does not count); when it cannot tell, the answer
+    // is yes. False once the connection is lost (the loss has said the
+    // changes went).
+    bool ChangesToRollBack();
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();

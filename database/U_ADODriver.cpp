@@ -57,10 +57,10 @@ TADODriver::~TADODriver() = default;
 const char* const TADODriver::kRolledBackAtClose =
     "開いていたトランザクションのコミットしていない変更は、接続を閉じるときにロールバックしました。";
 
-bool TADODriver::UncommittedChanges() { return IsConnected() && Conn().UncommittedChanges(); }
+bool TADODriver::ChangesToRollBack() { return IsConnected() && Conn().ChangesToRollBack(); }
 
 void TADODriver::NoteClosing(TOdbcConnection& Closing) {
-    if (Closing.Connected() && Closing.UncommittedChanges()) FRolledBackAtClose = true;
+    if (Closing.Connected() && Closing.ChangesToRollBack()) FRolledBackAtClose = true;
 }
 
 bool TADODriver::IsUDLName(const std::string& Name) { return sys::Trim(Name).compare(0, 4, "UDL:") == 0; }

@@ -61,9 +61,10 @@ public:
     // found it is still on the stack.
     std::function<void(bool Lost)> OnServerEnded;
 
-    // The connection's open transaction holds changes not committed, which
-    // closing it would roll back (see TOdbcConnection::UncommittedChanges).
-    bool UncommittedChanges();
+    // For a connection about to close: its open transaction holds changes
+    // not committed, which closing would roll back (see
+    // TOdbcConnection::ChangesToRollBack).
+    bool ChangesToRollBack();
     // What the connection commands, and the program as it closes, say when
     // closing the connection rolled such changes back.
     static const char* const kRolledBackAtClose;

@@ -450,11 +450,14 @@ TEST(DriverTransactionSqlite, AFileAnotherConnectionHoldsIsRefusedInWords) {
 
 // Closing the connection rolls back what its open transaction holds: each
 // connection command that closes it (disconnect, connect to another,
-// reconnect) says so after its own words exactly when a statement ran in the
-// transaction, in manual-commit mode or in a transaction the user typed; the
-// rows are not committed. A transaction with nothing run, or one committed
-// and begun anew, closes without the line.
+// reconnect) says so after its own words exactly when a statement or a grid
+// change ran in the transaction, in manual-commit mode or in a transaction
+// the user typed; the rows are not committed. A transaction with nothing
+// run, or one committed and begun anew, closes without the line; so does
+// one with only a query on PostgreSQL, which knows it wrote nothing (on
+// SQLite a query counts).
 TEST_P(DriverTransactionTest, ClosingATransactionWithChangesSaysTheyWereRolledBack) {
+    const bool pg = GetParam() == Db::PostgreSQL;
     const std::string folder = testutil::TempFolder("txnclose");
     ASSERT_FALSE(folder.empty());
     std::u16string text = u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n" + cp932::ToUtf16(Conn) + u"\r\n";
@@ -474,24 +477,28 @@ TEST_P(DriverTransactionTest, ClosingATransactionWithChangesSaysTheyWereRolledBa
         {"Connect", "UDL:" + folder + "other.udl", "へ接続しました"},
         {"ReConnect", "", "へ再接続しました"},
     };
-    enum TRun { kInserted, kNothing, kCommittedThenNothing, kTypedInserted, kTypedNothing };
+    enum TRun { kInserted, kNothing, kCommittedThenNothing, kQuery, kGridChange, kTypedInserted, kTypedNothing };
     const struct {
         const char* Name;
         TRun Run;
+        bool Changes;       // the line is said
         const char* Kept;   // the rows after the close
     } runs[] = {
-        {"changes made", kInserted, ""},
-        {"nothing run", kNothing, ""},
-        {"committed, then nothing run", kCommittedThenNothing, "1"},
-        {"changes in a typed transaction", kTypedInserted, ""},
-        {"nothing run in a typed transaction", kTypedNothing, ""},
+        {"changes made", kInserted, true, ""},
+        {"nothing run", kNothing, false, ""},
+        {"committed, then nothing run", kCommittedThenNothing, false, "1"},
+        {"a query only", kQuery, !pg, ""},
+        {"a grid change", kGridChange, true, "7"},
+        {"changes in a typed transaction", kTypedInserted, true, ""},
+        {"nothing run in a typed transaction", kTypedNothing, false, ""},
     };
     for (const Command& c : commands) {
         for (const auto& r : runs) {
             SCOPED_TRACE(std::string(c.Name) + ": " + r.Name);
             if (!S->Driver.IsConnected()) S->Driver.ConnectByConnectionString(Conn, "test");
             S->Run("delete from " + Table);
-            const bool changes = r.Run == kInserted || r.Run == kTypedInserted;
+            const bool changes = r.Changes;
+            if (r.Run == kGridChange) S->Run("insert into " + Table + " values (7)", TSQLKind::Insert);
             if (r.Run == kTypedInserted || r.Run == kTypedNothing) {
                 S->Run("begin");
             } else {
@@ -502,7 +509,17 @@ TEST_P(DriverTransactionTest, ClosingATransactionWithChangesSaysTheyWereRolledBa
                 ASSERT_EQ(S->Command("Commit"), "コミットしました。\r\n");
                 ASSERT_EQ(S->Command("Begin"), "トランザクションをスタートしました。\r\n");
             }
-            if (changes) S->Run("insert into " + Table + " values (2)", TSQLKind::Insert);
+            if (r.Run == kInserted || r.Run == kTypedInserted)
+                S->Run("insert into " + Table + " values (2)", TSQLKind::Insert);
+            std::unique_ptr<TDataSet> grid;
+            if (r.Run == kQuery || r.Run == kGridChange)
+                S->Run("select id from " + Table + " order by id", TSQLKind::Query, &grid);
+            if (r.Run == kGridChange) {
+                ASSERT_TRUE(grid->CanModify());
+                grid->Edit();
+                grid->Fields(0).SetAsString("8");
+                grid->Post();
+            }
             bool ok = false;
             const std::string said = S->Command(c.Name, &ok, c.Param);
             EXPECT_TRUE(ok) << said;
