@@ -518,7 +518,7 @@ void TMain::FormDestroy() {
             client->hide();
             reentry::FreeWhenIdle(client);
         }
-        // the connection goes with the driver: an open transaction's uncommitted changes are rolled back, not dropped unsaid
+        // the connection goes with the driver: what its open transaction had not committed is rolled back, and said
         if (ADODriver && ADODriver->ChangesToRollBack())
             app::Guard([] { MessageDlg(TADODriver::kRolledBackAtClose, TMsgDlgType::mtInformation); });
         ADODriver.reset();

@@ -1,9 +1,10 @@
 // The driver's transaction in manual-commit mode on SQLite and PostgreSQL,
 // and one typed with BEGIN in auto-commit mode: a failing statement undoes
 // only itself; a transaction the server ended is
-// said; a commit or rollback after the connection went fails in words; and a
-// SQLite file another connection holds is waited for a few seconds, then
-// refused in words.
+// said; a commit or rollback after the connection went fails in words; a
+// close that rolls back uncommitted changes says so; and a SQLite file
+// another connection holds is waited for a few seconds, then refused in
+// words.
 #include <gtest/gtest.h>
 
 #include <algorithm>
