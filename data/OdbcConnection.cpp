@@ -289,6 +289,23 @@ bool TOdbcConnection::RunOwn(const char* Sql, std::string* Error, std::string* S
     return false;
 }
 
+bool TOdbcConnection::ChangesToRollBack() {
+    if (!Connected() || FLost || !FChanged || (FTransactionLevel == 0 && !FTyped)) return false;
+    if (!FPostgreSql) return true;
+    // a transaction gets its id from the server with its first write; the
+    // errors of the question are no news to the windows: it is asked apart
+    odbc::TStmt st;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &st.H))) return true;
+    static const char kWrote[] = "SELECT CASE WHEN txid_current_if_assigned() IS NULL THEN 0 ELSE 1 END";
+    SQLINTEGER wrote = 1;
+    SQLLEN ind = 0;
+    if (!SQL_SUCCEEDED(SQLExecDirect(st.H, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kWrote)), SQL_NTS)) ||
+        !SQL_SUCCEEDED(SQLFetch(st.H)) || !SQL_SUCCEEDED(SQLGetData(st.H, 1, SQL_C_SLONG, &wrote, 0, &ind)) ||
+        ind == SQL_NULL_DATA)
+        return true;
+    return wrote != 0;
+}
+
 void TOdbcConnection::TransactionGone(bool Lost) {
     if (Lost) {
         FLost = true;
@@ -307,11 +324,13 @@ void TOdbcConnection::EndStopped() {
     else
         RunOwn("ROLLBACK");
     FTyped = false;
+    FChanged = false;
     TransactionGone(false);
 }
 
 void TOdbcConnection::RaiseChangesLost(const char* Operation, const std::string& Said) {
     FTransactionLevel = 0;
+    FChanged = false;
     std::string text = std::string("接続が切断されているため、") + Operation +
                        "できません。トランザクションの変更は接続とともに失われました（コミットされていません）。再接続してください。";
     if (!Said.empty()) text += "\r\n" + Said;
@@ -371,10 +390,14 @@ void TOdbcConnection::TStep::Done() {
     if (!FOpen) return;
     FOpen = false;
     --FConn.FStepDepth;
-    if (FEffect == odbc::kTypedOpens)
+    if (FConn.FTransactionLevel > 0 || FConn.FTyped) FConn.FChanged = true;
+    if (FEffect == odbc::kTypedOpens) {
         FConn.FTyped = true;
-    else if (FEffect == odbc::kTypedEnds)
+        FConn.FChanged = false;
+    } else if (FEffect == odbc::kTypedEnds) {
         FConn.FTyped = false;
+        FConn.FChanged = false;
+    }
     if (!FSet) return;
     FSet = false;
     std::string error;
@@ -392,6 +415,9 @@ void TOdbcConnection::TStep::Failed(EDatabaseError& E) {
 void TOdbcConnection::TStep::Undo(std::string* Said) {
     FOpen = false;
     --FConn.FStepDepth;
+    // SQLite undoes no more than the failing statement: what a text of
+    // several ran before it stays in the transaction
+    if (!FConn.FPostgreSql && (FConn.FTransactionLevel > 0 || FConn.FTyped)) FConn.FChanged = true;
     // a connection that has gone took the transaction with it (the error that found it said so)
     if (FConn.FLost) return;
     if (FProbe) {
@@ -510,6 +536,7 @@ void TOdbcConnection::Open() {
     FUtf8 = utf8;
     FLost = false;
     FTyped = false;
+    FChanged = false;
     FTransactionLevel = 0;
     FStepDepth = 0;
     FBusyMs = busyMs;
@@ -575,6 +602,7 @@ void TOdbcConnection::Close() {
     }
     FTransactionLevel = 0;
     FTyped = false;
+    FChanged = false;
     FDbc = nullptr;
     FCompleted.clear();
     SQLDisconnect(dbc);
@@ -592,6 +620,7 @@ void TOdbcConnection::BeginTrans() {
     if (FTransactionLevel > 0) throw EDatabaseError("トランザクションは既に開始されています。");
     SetAutoCommit(false);
     FTransactionLevel = 1;
+    FChanged = false;
 }
 
 void TOdbcConnection::CommitTrans() {
@@ -610,6 +639,7 @@ void TOdbcConnection::CommitTrans() {
     }
     FTransactionLevel = 0;
     FTyped = false;
+    FChanged = false;
     SetAutoCommit(true);
 }
 
@@ -620,6 +650,7 @@ void TOdbcConnection::RollbackTrans() {
     SQLRETURN r = SQLEndTran(SQL_HANDLE_DBC, FDbc, SQL_ROLLBACK);
     FTransactionLevel = 0;
     FTyped = false;
+    FChanged = false;
     if (!SQL_SUCCEEDED(r)) {
         SQLSetConnectAttr(FDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
         try {

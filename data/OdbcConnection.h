@@ -109,6 +109,16 @@ public:
     // through the layer's datasets show it.
     bool TypedTransaction() const { return FTyped; }
     int TransactionLevel() const { return FTransactionLevel; }
+    // For a connection about to close: true when the open transaction (or
+    // the user's typed one) holds what closing would roll back. The layer
+    // notes each statement and grid change that ran in it since it began (a
+    // query as well; on SQLite a failing one too, which may have written
+    // part of its text). On PostgreSQL the server then says whether the
+    // transaction wrote anything, so a query alone does not count; the
+    // question may stop the transaction, which is why it waits for the
+    // close. When it cannot tell, the answer is yes. False once the
+    // connection is lost (the loss has said the changes went).
+    bool ChangesToRollBack();
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
@@ -206,6 +216,7 @@ private:
     int FTransactionLevel = 0;
     bool FLost = false;
     bool FTyped = false;  // see TypedTransaction
+    bool FChanged = false;   // see ChangesToRollBack
     int FStepDepth = 0;   // steps running, outermost first
     int FBusyMs = 0;      // SQLite: how long a locked file is waited for
     bool FBlockFetch = false;

@@ -54,6 +54,15 @@ void TADODriver::NewConnectionObject() {
 
 TADODriver::~TADODriver() = default;
 
+const char* const TADODriver::kRolledBackAtClose =
+    "開いていたトランザクションのコミットしていない変更は、接続を閉じるときにロールバックしました。";
+
+bool TADODriver::ChangesToRollBack() { return IsConnected() && Conn().ChangesToRollBack(); }
+
+void TADODriver::NoteClosing(TOdbcConnection& Closing) {
+    if (Closing.Connected() && Closing.ChangesToRollBack()) FRolledBackAtClose = true;
+}
+
 bool TADODriver::IsUDLName(const std::string& Name) { return sys::Trim(Name).compare(0, 4, "UDL:") == 0; }
 
 std::string TADODriver::GetUDLPath(const std::string& Name) {
@@ -83,6 +92,7 @@ bool TADODriver::ConnectWithDialog() {
 
 bool TADODriver::Disconnect() {
     // freeing the connection object disconnects it (an open transaction is rolled back)
+    NoteClosing(Conn());
     NewConnectionObject();
     Conn().SetConnectionString(std::string());
     return true;
@@ -190,6 +200,7 @@ bool TADODriver::Reconnect() {
     std::unique_ptr<TOdbcConnection> old = std::move(DataModule->ADOConnection1);
     old->OnServerEnded = nullptr;
     NewConnectionObject();
+    NoteClosing(*old);
     old->Close();
     switch (FMadeKind) {
     case TMadeKind::UDL:
@@ -302,6 +313,9 @@ void TADODriver::HandleCommand(void*, TCommandInterface& Command, bool& Handled)
     const std::string name = sys::UpperCase(Command.GetCommandName());
     TParamsArr params;
     Command.GetParams(params);
+    // a connection command that closed a transaction's changes says so after its own words
+    FRolledBackAtClose = false;
+    auto rolledBack = [&] { return FRolledBackAtClose ? std::string("\r\n") + kRolledBackAtClose : std::string(); };
     auto notConnected = [&] {
         Command.SetSucceeded(false);
         throw Exception(out.Text() + "\r\n" + "接続していません。");
@@ -313,6 +327,7 @@ void TADODriver::HandleCommand(void*, TCommandInterface& Command, bool& Handled)
             if (ok) {
                 AddConnectionLines(out);
                 out.Add("へ接続しました");
+                if (FRolledBackAtClose) out.Add(kRolledBackAtClose);
             } else {
                 out.Add("キャンセルしました");
                 Command.SetSucceeded(false);
@@ -320,7 +335,7 @@ void TADODriver::HandleCommand(void*, TCommandInterface& Command, bool& Handled)
         } catch (const std::exception& e) {
             out.Clear();
             Command.SetSucceeded(false);
-            throw Exception(std::string("接続に失敗しました。\r\n") + e.what());
+            throw Exception(std::string("接続に失敗しました。\r\n") + e.what() + rolledBack());
         }
     } else if (name == "DISCONNECT") {
         Handled = true;
@@ -328,6 +343,7 @@ void TADODriver::HandleCommand(void*, TCommandInterface& Command, bool& Handled)
             AddConnectionLines(out);
             Disconnect();
             out.Add("から切断しました");
+            if (FRolledBackAtClose) out.Add(kRolledBackAtClose);
         } else {
             out.Add("接続していません");
             Command.SetSucceeded(false);
@@ -338,12 +354,13 @@ void TADODriver::HandleCommand(void*, TCommandInterface& Command, bool& Handled)
             Reconnect();
             AddConnectionLines(out);
             out.Add("へ再接続しました");
+            if (FRolledBackAtClose) out.Add(kRolledBackAtClose);
             Command.SetSucceeded(true);
         } catch (const std::exception& e) {
             out.Clear();
             AddConnectionLines(out);
             Command.SetSucceeded(false);
-            throw Exception(out.Text() + "\r\n" + "への接続に失敗しました。" + "\r\n" + e.what());
+            throw Exception(out.Text() + "\r\n" + "への接続に失敗しました。" + "\r\n" + e.what() + rolledBack());
         }
     } else if (name == "BEGIN") {
         Handled = true;

@@ -61,6 +61,14 @@ public:
     // found it is still on the stack.
     std::function<void(bool Lost)> OnServerEnded;
 
+    // For a connection about to close: its open transaction holds changes
+    // not committed, which closing would roll back (see
+    // TOdbcConnection::ChangesToRollBack).
+    bool ChangesToRollBack();
+    // What the connection commands, and the program as it closes, say when
+    // closing the connection rolled such changes back.
+    static const char* const kRolledBackAtClose;
+
 private:
     enum class TMadeKind { None, Saved, UDL, String };
     void ConnectUDL(const std::string& Name);
@@ -73,9 +81,12 @@ private:
     void NewConnectionObject();
     // The key=value lines of the connection's string (the completed one while connected).
     void AddConnectionLines(TStringList& Output);
+    // Notes that the connection about to close holds uncommitted changes.
+    void NoteClosing(TOdbcConnection& Closing);
 
     // The connection actually made: what reconnecting repeats and the caption shows.
     TMadeKind FMadeKind = TMadeKind::None;
     std::string FMadeName;               // the saved connection's name, the UDL name, or the given name
     std::string FMadeConnectionString;   // for a connection by string
+    bool FRolledBackAtClose = false;     // a close since the command began rolled changes back
 };

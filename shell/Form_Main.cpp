@@ -518,6 +518,9 @@ void TMain::FormDestroy() {
             client->hide();
             reentry::FreeWhenIdle(client);
         }
+        // the connection goes with the driver: what its open transaction had not committed is rolled back, and said
+        if (ADODriver && ADODriver->ChangesToRollBack())
+            app::Guard([] { MessageDlg(TADODriver::kRolledBackAtClose, TMsgDlgType::mtInformation); });
         ADODriver.reset();
         if (HistoryForm) HistoryForm->MessageWindowHandle = 0;
         MessageCenter.reset();

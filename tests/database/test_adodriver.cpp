@@ -236,10 +236,11 @@ TEST_P(ADODriverTest, TransactionCommands) {
     EXPECT_EQ(Command("RollBack"), (std::vector<std::string>{"ロールバックしました。"}));
     Command("Begin");
     Run("insert into " + Table + " values (4)", TSQLKind::Insert);
-    // disconnecting with an open transaction rolls it back
+    // disconnecting with an open transaction rolls it back, and says so
     std::vector<std::string> out = Command("DisConnect");
-    ASSERT_FALSE(out.empty());
-    EXPECT_EQ(out.back(), "から切断しました");
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[out.size() - 2], "から切断しました");
+    EXPECT_EQ(out.back(), TADODriver::kRolledBackAtClose);
     EXPECT_FALSE(Driver.IsConnected());
     for (const char* word : {"Begin", "Commit", "RollBack"}) {
         SCOPED_TRACE(word);

@@ -1,9 +1,10 @@
 // The driver's transaction in manual-commit mode on SQLite and PostgreSQL,
 // and one typed with BEGIN in auto-commit mode: a failing statement undoes
 // only itself; a transaction the server ended is
-// said; a commit or rollback after the connection went fails in words; and a
-// SQLite file another connection holds is waited for a few seconds, then
-// refused in words.
+// said; a commit or rollback after the connection went fails in words; a
+// close that rolls back uncommitted changes says so; and a SQLite file
+// another connection holds is waited for a few seconds, then refused in
+// words.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,9 +13,11 @@
 #include "CP932.h"
 #include "DataSet.h"
 #include "DbTestUtil.h"
+#include "FileSystem.h"
 #include "OdbcConnection.h"
 #include "OdbcQuery.h"
 #include "OdbcTestUtil.h"
+#include "TestUtil.h"
 #include "U_ADODriver.h"
 
 namespace {
@@ -49,8 +52,8 @@ struct Session {
         return "(no error)";
     }
     // The command's lines, or its error after "ERROR:"; Succeeded into ok.
-    std::string Command(const std::string& name, bool* ok = nullptr) {
-        FakeCommand c(name);
+    std::string Command(const std::string& name, bool* ok = nullptr, const std::string& param = "") {
+        FakeCommand c(name, param);
         bool handled = false;
         std::string said;
         try {
@@ -444,4 +447,108 @@ TEST(DriverTransactionSqlite, AFileAnotherConnectionHoldsIsRefusedInWords) {
         EXPECT_EQ(a.Command("RollBack"), "ロールバックしました。\r\n");
         EXPECT_EQ(b.Run("update t set id = 1", TSQLKind::Update).rfind("結果: 1 件更新", 0), 0u);
     }
+}
+
+// Closing the connection rolls back what its open transaction holds: each
+// connection command that closes it (disconnect, connect to another,
+// reconnect) says so after its own words exactly when a statement or a grid
+// change ran in the transaction, in manual-commit mode or in a transaction
+// the user typed; the rows are not committed. A transaction with nothing
+// run, or one committed and begun anew, closes without the line; so does
+// one with only a query on PostgreSQL, which knows it wrote nothing (on
+// SQLite a query counts).
+TEST_P(DriverTransactionTest, ClosingATransactionWithChangesSaysTheyWereRolledBack) {
+    const bool pg = GetParam() == Db::PostgreSQL;
+    const std::string folder = testutil::TempFolder("txnclose");
+    ASSERT_FALSE(folder.empty());
+    std::u16string text = u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n" + cp932::ToUtf16(Conn) + u"\r\n";
+    std::string udl("\xFF\xFE", 2);
+    for (char16_t u : text) {
+        udl.push_back(static_cast<char>(u & 0xFF));
+        udl.push_back(static_cast<char>(u >> 8));
+    }
+    ASSERT_TRUE(fs932::WriteFileAtomic(folder + "other.udl", udl));
+    const std::string line = TADODriver::kRolledBackAtClose;
+    struct Command {
+        const char* Name;
+        std::string Param;
+        const char* Said;   // the command's own last words
+    } commands[] = {
+        {"DisConnect", "", "から切断しました"},
+        {"Connect", "UDL:" + folder + "other.udl", "へ接続しました"},
+        {"ReConnect", "", "へ再接続しました"},
+    };
+    enum TRun { kInserted, kNothing, kCommittedThenNothing, kQuery, kGridChange, kTypedInserted, kTypedNothing };
+    const struct {
+        const char* Name;
+        TRun Run;
+        bool Changes;       // the line is said
+        const char* Kept;   // the rows after the close
+    } runs[] = {
+        {"changes made", kInserted, true, ""},
+        {"nothing run", kNothing, false, ""},
+        {"committed, then nothing run", kCommittedThenNothing, false, "1"},
+        {"a query only", kQuery, !pg, ""},
+        {"a grid change", kGridChange, true, "7"},
+        {"changes in a typed transaction", kTypedInserted, true, ""},
+        {"nothing run in a typed transaction", kTypedNothing, false, ""},
+    };
+    for (const Command& c : commands) {
+        for (const auto& r : runs) {
+            SCOPED_TRACE(std::string(c.Name) + ": " + r.Name);
+            if (!S->Driver.IsConnected()) S->Driver.ConnectByConnectionString(Conn, "test");
+            S->Run("delete from " + Table);
+            const bool changes = r.Changes;
+            if (r.Run == kGridChange) S->Run("insert into " + Table + " values (7)", TSQLKind::Insert);
+            if (r.Run == kTypedInserted || r.Run == kTypedNothing) {
+                S->Run("begin");
+            } else {
+                ASSERT_EQ(S->Command("Begin"), "トランザクションをスタートしました。\r\n");
+            }
+            if (r.Run == kCommittedThenNothing) {
+                S->Run("insert into " + Table + " values (1)", TSQLKind::Insert);
+                ASSERT_EQ(S->Command("Commit"), "コミットしました。\r\n");
+                ASSERT_EQ(S->Command("Begin"), "トランザクションをスタートしました。\r\n");
+            }
+            if (r.Run == kInserted || r.Run == kTypedInserted)
+                S->Run("insert into " + Table + " values (2)", TSQLKind::Insert);
+            std::unique_ptr<TDataSet> grid;
+            if (r.Run == kQuery || r.Run == kGridChange)
+                S->Run("select id from " + Table + " order by id", TSQLKind::Query, &grid);
+            if (r.Run == kGridChange) {
+                ASSERT_TRUE(grid->CanModify());
+                grid->Edit();
+                grid->Fields(0).SetAsString("8");
+                grid->Post();
+            }
+            bool ok = false;
+            const std::string said = S->Command(c.Name, &ok, c.Param);
+            EXPECT_TRUE(ok) << said;
+            const std::string expected = std::string(c.Said) + "\r\n" + (changes ? line + "\r\n" : std::string());
+            ASSERT_GE(said.size(), expected.size()) << said;
+            EXPECT_EQ(said.substr(said.size() - expected.size()), expected) << said;
+            EXPECT_EQ(said.find(line) != std::string::npos, changes) << said;
+            if (!S->Driver.IsConnected()) S->Driver.ConnectByConnectionString(Conn, "test");
+            EXPECT_EQ(S->Ids(Table), r.Kept);
+            // the next command says nothing of a close that went before it
+            EXPECT_EQ(S->Command("ReConnect", &ok).find(line), std::string::npos);
+        }
+    }
+    EXPECT_TRUE(S->Ended.empty());
+}
+
+// A connect that fails after the old connection closed with changes says
+// the changes were rolled back in its error.
+TEST_P(DriverTransactionTest, AFailedConnectStillSaysTheChangesWereRolledBack) {
+    ASSERT_EQ(S->Command("Begin"), "トランザクションをスタートしました。\r\n");
+    S->Run("insert into " + Table + " values (3)", TSQLKind::Insert);
+    bool ok = true;
+    const std::string said = S->Command("Connect", &ok, "UDL:/nonexistent-folder-txn/none.udl");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(said.rfind("ERROR:接続に失敗しました。", 0), 0u) << said;
+    const std::string line = TADODriver::kRolledBackAtClose;
+    ASSERT_GE(said.size(), line.size());
+    EXPECT_EQ(said.substr(said.size() - line.size()), line) << said;
+    S->Driver.ConnectByConnectionString(Conn, "test");
+    EXPECT_EQ(S->Ids(Table), "");
 }

@@ -1239,3 +1239,46 @@ TEST(ProgramE2E, AConnectByNameKeepsTheConnectionsAnotherCopySavedMeanwhile) {
     EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C"})) << cp932::ToUtf8(now);
     EXPECT_EQ(selected, std::vector<std::string>{"B"}) << cp932::ToUtf8(now);
 }
+
+// The program ends (its start-up runs done) with a transaction open: the
+// connection goes and rolls it back, and when the transaction held changes
+// the error output says so once. The run still ends with code 0: closing is
+// no failure. A transaction with nothing run in it closes without a word.
+TEST_P(ProgramE2E, ClosingWithUncommittedChangesSaysTheyWereRolledBack) {
+    const bool pg = GetParam() == Db::PostgreSQL;
+    if (pg) DBTEST_REQUIRE_PG();
+    const std::string line = "開いていたトランザクションのコミットしていない変更は、接続を閉じるときにロールバックしました。";
+    const struct {
+        const char* Name;
+        bool Manual;   // manual-commit mode (else a typed BEGIN)
+        bool Changes;
+    } cases[] = {
+        {"manual-changes", true, true},
+        {"manual-nothing", true, false},
+        {"typed-changes", false, true},
+        {"typed-nothing", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string dir = DbFolder(std::string("e2e-close-") + c.Name, pg, "db.sqlite");
+        ASSERT_FALSE(dir.empty());
+        // in manual-commit mode the table is made inside the transaction as well
+        std::string script = "#Connect UDL:db.udl;\r\n";
+        if (c.Changes) script += std::string(pg ? "CREATE TEMP TABLE" : "CREATE TABLE") + " t (n INTEGER);\r\n";
+        if (!c.Manual) script += "BEGIN;\r\n";
+        if (c.Changes) script += "INSERT INTO t VALUES (1);\r\n";
+        ASSERT_TRUE(fs932::WriteFileAtomic(dir + "run.sql", script));
+        ASSERT_TRUE(fs932::WriteFileAtomic(dir + "Zintavor.Environment",
+                                           std::string("[CLOSETIMEESAVE]\r\nERRORTIMESTOPTOGGLE_STATE=0\r\n") +
+                                               (c.Manual ? "[TRANSACTION]\r\nCommitMode=Manual\r\n" : "")));
+        const TRun run = programrun::Run(dir, ScriptArg(dir + "run.sql"));
+        ASSERT_TRUE(run.Finished) << run.Errors;
+        EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+        const std::string said = cp932::FromUtf8(run.Errors);
+        const size_t at = said.find(line);
+        EXPECT_EQ(at != std::string::npos, c.Changes) << run.Errors;
+        if (at != std::string::npos) {
+            EXPECT_EQ(said.find(line, at + 1), std::string::npos) << "said once";
+        }
+    }
+}
