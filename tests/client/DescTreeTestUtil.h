@@ -2,6 +2,8 @@
 // area, a definition folder written from a table of files, and the tree read
 // back as indented captions.
 #pragma once
+#include <QApplication>
+#include <QTest>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +103,24 @@ struct DescTreeFixture : testutil::WithApp {
             Tree().SetSelected(node);
             Manager().NodeSelected(node);
         }
+        return node;
+    }
+    // The node at path clicked with the mouse, as a person picks it: the
+    // window shown, the node's parents opened and the node scrolled into view.
+    TTreeNodeEx* Click(const std::string& path) {
+        TTreeNodeEx* node = Find(path);
+        if (!node) return node;
+        if (!Frame->isVisible()) {
+            Frame->resize(1200, 800);
+            Frame->show();
+        }
+        for (QTreeWidgetItem* p = node->parent(); p; p = p->parent()) p->setExpanded(true);
+        Tree().scrollToItem(node);
+        QApplication::processEvents();
+        const QRect r = Tree().visualItemRect(node);
+        if (r.isEmpty()) return nullptr;
+        QTest::mouseClick(Tree().viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QApplication::processEvents();
         return node;
     }
     // The tree as captions, two blanks of indent per level.

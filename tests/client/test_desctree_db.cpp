@@ -415,12 +415,12 @@ TEST_P(ShippedTreeNamesPg, ANameThatDidNotComeThroughExactlyIsNeverPutIn) {
         const std::string item = tables + "/" + c.Shown;
         Frame->Console.Lines.Clear();
         SQLs.clear();
-        ASSERT_TRUE(Select(item));
+        ASSERT_TRUE(Click(item));
         const std::string message =
             "■データベースから読んだ値を埋め込めないため実行しません（値にシフトJISで表せない文字があり、\"?\" "
             "か似た文字に置き換わっています）：{%TABNAME%} [" + TDescTreeManager::GetFolder(Find(item)) + "]";
         EXPECT_EQ(Page()->Editor_DescTreeParams->Lines().GetText(), message + "\r\n");
-        Select(item + "/Columns");
+        Click(item + "/Columns");
         EXPECT_EQ(Find(item + "/Columns")->Count(), 0);
         const Lines console = Frame->Console.Lines.Items;
         EXPECT_NE(std::find(console.begin(), console.end(), message), console.end());
@@ -433,11 +433,11 @@ TEST_P(ShippedTreeNamesPg, ANameThatDidNotComeThroughExactlyIsNeverPutIn) {
     {
         SCOPED_TRACE(genuine);
         const std::string item = tables + "/" + genuine;
-        ASSERT_TRUE(Select(item));
+        ASSERT_TRUE(Click(item));
         const std::string page = Page()->Editor_DescTreeParams->Lines().GetText();
         EXPECT_NE(page.find("col1"), std::string::npos) << page;
         EXPECT_NE(page.find("列 二"), std::string::npos) << page;
-        EXPECT_TRUE(Select(item + "/Columns"));
+        EXPECT_TRUE(Click(item + "/Columns"));
         EXPECT_EQ(Find(item + "/Columns")->Count(), 2);
     }
     for (const auto& c : lost) Run("drop table U&\"" + std::string(c.Created) + tag + "\"");
