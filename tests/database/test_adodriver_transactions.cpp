@@ -95,6 +95,19 @@ protected:
     std::unique_ptr<Session> S;
 };
 
+// The server ends the session while a statement of an open transaction
+// runs: the statement says the connection and the transaction's changes went,
+// and the window hears of it once.
+void ServerEndsTheSessionDuringAStatement(Session& s) {
+    const std::string error = s.Fails("select pg_terminate_backend(pg_backend_pid())");
+    EXPECT_EQ(error.rfind("データベースとの接続が切断されました。再接続してください。\r\n"
+                          "開いていたトランザクションの変更は、コミットされずに失われました。",
+                          0),
+              0u)
+        << error;
+    EXPECT_EQ(s.Ended, std::vector<bool>{true});
+}
+
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Both, DriverTransactionTest, ::testing::Values(Db::SQLite, Db::PostgreSQL), dbtest::DbName);
@@ -347,13 +360,7 @@ TEST(DriverTransactionPg, ACommitAfterTheConnectionWentFailsInWords) {
         s.Run("insert into " + table + " values (1)", TSQLKind::Insert);
         s.Run("update " + table + " set id = 556 where id = 555", TSQLKind::Update);
         if (c.DuringStatement) {
-            const std::string error = s.Fails("select pg_terminate_backend(pg_backend_pid())");
-            EXPECT_EQ(error.rfind("データベースとの接続が切断されました。再接続してください。\r\n"
-                                  "開いていたトランザクションの変更は、コミットされずに失われました。",
-                                  0),
-                      0u)
-                << error;
-            EXPECT_EQ(s.Ended, std::vector<bool>{true});
+            ServerEndsTheSessionDuringAStatement(s);
             EXPECT_FALSE(s.Driver.IsConnected());
         } else {
             TOdbcConnection killer;
@@ -401,13 +408,7 @@ TEST(DriverTransactionPg, AConnectionLostInATypedTransactionSaysItsChangesWent) 
     s.Run("create table " + table + " (id integer)");
     s.Run("begin");
     s.Run("insert into " + table + " values (1)", TSQLKind::Insert);
-    const std::string error = s.Fails("select pg_terminate_backend(pg_backend_pid())");
-    EXPECT_EQ(error.rfind("データベースとの接続が切断されました。再接続してください。\r\n"
-                          "開いていたトランザクションの変更は、コミットされずに失われました。",
-                          0),
-              0u)
-        << error;
-    EXPECT_EQ(s.Ended, std::vector<bool>{true});
+    ServerEndsTheSessionDuringAStatement(s);
     Session cleanup(dbtest::PgConn());
     EXPECT_EQ(cleanup.Ids(table), "");
     cleanup.Run("drop table " + table);
