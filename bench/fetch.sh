@@ -28,9 +28,8 @@ case "$mode" in
   full)  rows=1000000; runs=3 ;;
 esac
 bench_build fetch_bench
-[ -x "$build/shell/Zintavor" ] || bash scripts/build.sh "$(basename "$build")" Zintavor >/dev/null
+bench_program
 bin=$PWD/$build/bench/fetch_bench
-built=$PWD/$build/shell/Zintavor
 bench_qt
 
 bench_pg
@@ -57,8 +56,7 @@ work=$tmp/work
 mkdir "$work"
 ln "$built" "$work/Zintavor" 2>/dev/null || cp "$built" "$work/Zintavor"
 program=$work/Zintavor
-{ printf '[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n'
-  printf '%s\r\n' "$conn"; } | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } > "$work/pg.udl"
+bench_udl "$conn" "$work/pg.udl"
 for count in 1 2; do
   { printf '#Connect UDL:%s/pg.udl;\r\n#SQLResultEchoOff;\r\n' "$work"
     for ((i = 0; i < count; i++)); do printf '%s;\r\n' "$sql"; done

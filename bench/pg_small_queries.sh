@@ -21,9 +21,8 @@ case "$mode" in
   full)  n=1000; runs=3 ;;
 esac
 bench_build client_bench
-[ -x "$build/shell/Zintavor" ] || bash scripts/build.sh "$(basename "$build")" Zintavor >/dev/null
+bench_program
 bin=$PWD/$build/bench/client_bench
-built=$PWD/$build/shell/Zintavor
 bench_qt
 
 bench_pg
@@ -42,8 +41,7 @@ tr -d '\r' < "$tmp/one.ours" > "$tmp/one.sql"
 work=$tmp/work
 mkdir "$work"
 ln "$built" "$work/Zintavor" 2>/dev/null || cp "$built" "$work/Zintavor"
-{ printf '[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n%s\r\n' "$conn"; } \
-  | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } > "$work/pg.udl"
+bench_udl "$conn" "$work/pg.udl"
 printf '#Connect UDL:%s/pg.udl;\r\n%s\r\n#SaveToFile %s/cold-out.txt;\r\n#Exit;\r\n' "$work" "$query" "$work" > "$work/cold.sql"
 # one untimed start, so that every timed start reads the settings and history files the first wrote
 (cd "$work" && ./Zintavor "@$work/cold.sql" >/dev/null 2>&1) || { echo "the program failed to run $work/cold.sql" >&2; exit 1; }

@@ -22,9 +22,8 @@ case "$mode" in
   full)  rows=100000; runs=5; start_runs=11 ;;
 esac
 bench_build startup_peer
-[ -x "$build/shell/Zintavor" ] || bash scripts/build.sh "$(basename "$build")" Zintavor >/dev/null
+bench_program
 bench_qt
-built=$PWD/$build/shell/Zintavor
 peer=$PWD/$build/bench/startup_peer
 
 bench_start "start-up: the program started with \"@script\" and ended by #Exit (offscreen), against a plain Qt
@@ -45,8 +44,7 @@ CREATE TABLE 明細 (番号 INTEGER, 品名 VARCHAR(40), 数量 INTEGER);
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $rows)
 INSERT INTO 明細 SELECT i, '品名その' || i, i % 97 FROM n;
 SQL
-{ printf '[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n'
-  printf 'DRIVER=SQLite3;Database=%s/bench.sqlite\r\n' "$work"; } | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } > bench.udl
+bench_udl "DRIVER=SQLite3;Database=$work/bench.sqlite" bench.udl
 printf '#Exit;\r\n' > exit.sql
 { printf '#Connect UDL:%s/bench.udl;\r\n#SQLResultEchoOff;\r\n' "$work"
   printf 'SELECT 番号, 品名, 数量 FROM 明細 ORDER BY 番号;\r\n'

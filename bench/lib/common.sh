@@ -4,6 +4,7 @@
 # Goes to the repository's top folder and sets $mode: the first argument, or
 # the default; any word but smoke or full stops the script with its usage.
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+bench_root=$PWD
 mode=${2:-$1}
 case "$mode" in
   smoke|full) ;;
@@ -220,8 +221,7 @@ bench_window() {
   export QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json"
 }
 bench_udl() {
-  { printf '[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n%s\r\n' "$1"; } \
-    | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } > "$2"
+  bash "$bench_root/scripts/make-udl.sh" "$2" "$1" >/dev/null
 }
 bench_window_warm() {
   (cd "$work" && ./Zintavor "@$work/one.sql" >/dev/null 2>&1) || { echo "the program failed to run $work/one.sql" >&2; exit 1; }
