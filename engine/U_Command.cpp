@@ -21,6 +21,7 @@ std::string TCommand::GetCommandName() const {
 }
 
 void TCommand::RefusedWith(const std::string& Why) {
+    Output.Add(Why);
     Succeeded = false;
     headless::NoteFailure();
     if (headless::NoDisplay()) headless::ErrorLine(Why);

@@ -48,7 +48,7 @@ public:
     bool GetSucceeded() const override { return Succeeded; }
     void SetSucceeded(bool Value) override { Succeeded = Value; }
     // The command could not do what it was asked (a folder that is not there,
-    // a parameter it does not know) and says so in its output: it has not
+    // a parameter it does not know) and says Why in its output: it has not
     // succeeded, and the run counts a failure. Without a display Why also goes
     // to the error output, where a person can see why the exit code is 1.
     void RefusedWith(const std::string& Why);

@@ -36,9 +36,7 @@ void TzDB2eCLP::Execute() {
     std::string folder = fs932::FromNative(fs932::ToNative(sys::Trim(Params[0])));
     if (folder.empty() || folder.back() != '/') folder += '/';
     if (!fs932::DirectoryExists(folder)) {
-        const std::string why = "ERROR!! Path Not Found:" + folder;
-        Output.Add(why);
-        RefusedWith(why);
+        RefusedWith("ERROR!! Path Not Found:" + folder);
         Output.Add("");
         Output.Add(usage);
         Output.Add("");

@@ -23,9 +23,7 @@ void TzCD::Execute() {
     // A relative name starts at the process's working folder, not at the page's.
     const std::string folder = fs932::ExpandFileName(name);
     if (!fs932::DirectoryExists(folder)) {
-        const std::string why = "フォルダが存在しません [ " + name + " ]";
-        Output.Add(why);
-        RefusedWith(why);
+        RefusedWith("フォルダが存在しません [ " + name + " ]");
         return;
     }
     Host->SetActiveScriptFolder(folder);

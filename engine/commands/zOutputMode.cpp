@@ -55,9 +55,7 @@ void TzSQLEcho::Execute() {
     else if (value == "OFF")
         Host->SetActiveScriptOutputSQL(false);
     else {
-        const std::string why = "パラメータが無効です。 [" + param + "]";
-        Output.Add(why);
-        RefusedWith(why);
+        RefusedWith("パラメータが無効です。 [" + param + "]");
     }
 }
 

@@ -28,8 +28,6 @@ void TzStepDisplayCount::Execute() {
         Frame->SetStepDisplayCount(0);
         Output.Add("OFF");
     } else {
-        const std::string why = "パラメータが不正です [ " + Params[0] + " ]";
-        Output.Add(why);
-        RefusedWith(why);
+        RefusedWith("パラメータが不正です [ " + Params[0] + " ]");
     }
 }

@@ -210,8 +210,8 @@ void TzSaveToFileXLS::Execute() {
         // a quoted item holding line breaks goes on over the lines up to its closing quote
         const int last = RecordEnd(lines, i);
         record = lines[i];
-        for (++i; i <= last; ++i) record.append("\r\n").append(lines[i]);
-        --i;
+        for (int k = i + 1; k <= last; ++k) record.append("\r\n").append(lines[k]);
+        i = last;
         values.SetDelimitedText(record);  // an empty line gives no cell
         writer.WriteRow(row, values);
     }
