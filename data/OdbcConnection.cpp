@@ -269,8 +269,10 @@ void TOdbcConnection::RaiseError(short handleType, void* handle, const char* con
         TransactionGone(true);
     }
     if (!lost && FSqlite && SqliteLocked(e))
-        e.Message = "データベースファイルは別の接続がロックしています（" + std::to_string((FBusyMs + 999) / 1000) +
-                    " 秒待ちました）。その接続がコミットまたはロールバックしてから、もう一度実行してください。\r\n" + e.Message;
+        // how long is known only where the layer set the driver's wait itself
+        e.Message = "データベースファイルは別の接続がロックしています" +
+                    (FBusyMs > 0 ? "（" + std::to_string((FBusyMs + 999) / 1000) + " 秒待ちました）" : std::string()) +
+                    "。その接続がコミットまたはロールバックしてから、もう一度実行してください。\r\n" + e.Message;
     throw e;
 }
 
@@ -465,21 +467,21 @@ void TOdbcConnection::Open() {
     }
     const std::string library = odbc::DriverLibrary(odbcString);
     const bool utf8 = odbc::DriverIsAnsiOnly(library);
-    if (library.find("psqlodbc") != std::string::npos) {
-        bool given = false;
-        for (const auto& kv : odbc::SplitConnectString(odbcString)) given = given || sys::SameText(kv.first, "UseDeclareFetch");
-        if (!given) odbcString = odbc::SetOdbcKey(odbc::SetOdbcKey(odbcString, "UseDeclareFetch", "1"), "Fetch", "10000");
-    }
     std::vector<std::string> added;   // keys the layer added: no choice of the user's
+    const auto given = [&](const char* key) {
+        for (const auto& kv : odbc::SplitConnectString(odbcString))
+            if (sys::SameText(kv.first, key)) return true;
+        return false;
+    };
     if (library.find("psqlodbc") != std::string::npos) {
+        if (!given("UseDeclareFetch"))
+            odbcString = odbc::SetOdbcKey(odbc::SetOdbcKey(odbcString, "UseDeclareFetch", "1"), "Fetch", "10000");
         // The driver's own undoing of a failing statement inside a
         // transaction sends its savepoint in one string with the statement,
         // which a statement that does not parse takes down with it, and then
         // rolls the whole transaction back. The layer sets its own savepoint
         // (TStep) instead: the driver is told to leave errors alone.
-        bool given = false;
-        for (const auto& kv : odbc::SplitConnectString(odbcString)) given = given || sys::SameText(kv.first, "Protocol");
-        if (!given) {
+        if (!given("Protocol")) {
             odbcString = odbc::SetOdbcKey(odbcString, "Protocol", "7.4-0");
             added.push_back("Protocol");
         }
@@ -487,16 +489,15 @@ void TOdbcConnection::Open() {
     bool sqliteNames = false;
     int busyMs = 0;
     if (library.find("sqlite3odbc") != std::string::npos) {
-        bool given = false, timeout = false;
+        bool timeout = false;
         for (const auto& kv : odbc::SplitConnectString(odbcString)) {
-            given = given || sys::SameText(kv.first, "LongNames");
             if (sys::SameText(kv.first, "Timeout")) {
                 // the driver waits for a locked file twice its Timeout before it gives up
                 timeout = sys::TryStrToInt(kv.second, busyMs);
                 busyMs = timeout ? busyMs * 2 : 0;
             }
         }
-        if (!given) {
+        if (!given("LongNames")) {
             odbcString = odbc::SetOdbcKey(odbcString, "LongNames", "1");
             sqliteNames = true;
             added.push_back("LongNames");

@@ -19,7 +19,11 @@ bool ReadFileBlocks(std::string_view path, const std::function<bool(std::string_
     // never more than the size the file has when it is opened, so that a file
     // that keeps growing meanwhile does not keep the read going
     struct stat st;
-    size_t left = fstat(fd, &st) == 0 ? ReadLimit(st) : 0;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return false;
+    }
+    size_t left = ReadLimit(st);
     while (left > 0) {
         ssize_t r = read(fd, buf, left < sizeof buf ? left : sizeof buf);
         if (r < 0) {
