@@ -1,4 +1,5 @@
 #include "KZNEditorSearch_Progress.h"
+#include "KZNMessageDlg.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -35,6 +36,12 @@ TForm_KZNEditorSearch_Progress::TForm_KZNEditorSearch_Progress(QWidget* Owner, T
 void TForm_KZNEditorSearch_Progress::Start() {
     TKZNEditor* ed = SearchBar ? SearchBar->Editor() : nullptr;
     if (!ed) return;
+    // a replacement CP932 cannot keep exactly is refused once, before any match is touched
+    std::string with;
+    if (!ExactTextOrSay(SearchBar->KZNHistoryComboBox_Replace->currentText(), with, "置換後の文字列", this)) {
+        reject();
+        return;
+    }
     Button1->setEnabled(false);
     int count = 0;
     ed->CleanSelection();
@@ -74,8 +81,7 @@ void TForm_KZNEditorSearch_Progress::Start() {
                 // Every match found in one pass and put in as one change (one undo
                 // step). The window answers after the first and then after ever
                 // longer stretches of matches; a stop keeps those found so far.
-                TReplaceAllRun run(*ed, SearchBar->ComboBox_Search->Text(), options,
-                                   SearchBar->KZNHistoryComboBox_Replace->Text());
+                TReplaceAllRun run(*ed, SearchBar->ComboBox_Search->Text(), options, with);
                 if (run.Supported()) {
                     int step = 1;
                     while (run.Next(step) && run.Count() > 0) {

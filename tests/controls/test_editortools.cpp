@@ -439,6 +439,14 @@ TEST_F(ToolFixture, TypedTextsCP932CannotKeepExactlyAreNotUsed) {
              Bar->Action_Replace->trigger();
          },
          "置換後の文字列", "a?b a\x81\x60" "b a\x81\x7C" "b \x95\x5C\r\n"},
+        {"replace all",
+         [&](const QString& t) {
+             Bar->ComboBox_Search->setEditText("x");
+             typeInto(Bar->KZNHistoryComboBox_Replace, t);
+             Bar->UpdateActionStates();
+             ReplaceAll();
+         },
+         "置換後の文字列", "a?b a\x81\x60" "b a\x81\x7C" "b \x95\x5C\r\n"},
         {"bundle left",
          [&](const QString& t) {
              typeInto(bundle.Edit_Bundle_Left, t);
