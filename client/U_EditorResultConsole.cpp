@@ -17,9 +17,9 @@ void TEditorResultConsole::EndOpenLine() {
     if (n > 0 && rows.RowAttribute(n - 1) == raEndOfText && !(n == 1 && rows.Str(0).empty())) Editor.Lines().Add("");
 }
 
-void TEditorResultConsole::Written(std::string_view Text) {
+void TEditorResultConsole::Written(std::string_view Text, bool EndsWithBreak) {
     FOutputEnd = Editor.Lines().Count();
-    const std::string_view last = Text.substr(0, Text.size() >= 2 ? Text.size() - 2 : 0);
+    const std::string_view last = EndsWithBreak ? Text.substr(0, Text.size() >= 2 ? Text.size() - 2 : 0) : Text;
     const size_t cut = last.rfind("\r\n");
     FLastOutput.assign(cut == std::string_view::npos ? last : last.substr(cut + 2));
 }
@@ -44,7 +44,7 @@ void TEditorResultConsole::AddText(const std::string& Text) {
         return;
     }
     EndOpenLine();
-    Written(Text + "\r\n");
+    Written(Text, false);
 }
 
 void TEditorResultConsole::EndTypedLine() {

@@ -82,8 +82,9 @@ private:
     void Hold(bool On);
     // The text ends with a line break, unless it is empty.
     void EndOpenLine();
-    // Output of Text (which ends with a line break) was written.
-    void Written(std::string_view Text);
+    // Output of Text was written (Text ends with a line break, or the
+    // break was added after it).
+    void Written(std::string_view Text, bool EndsWithBreak = true);
 
     int FOutputEnd = 0;         // the logical line count after the last output
     std::string FLastOutput;    // the last line the output wrote

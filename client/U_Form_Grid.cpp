@@ -603,7 +603,10 @@ void TForm_Grid::RowsEnded(TRowsEnd Why) {
     if (FCellEditor || state == dsEdit || state == dsInsert) {
         // reading again would drop the record being edited; after a commit
         // the posted edits are what the database holds, read back at each post
-        if (Why == TRowsEnd::Committed) return;
+        if (Why == TRowsEnd::Committed) {
+            FPostedEdits = false;
+            return;
+        }
         FRowsStale = true;
         ShowError(kStale);
         FlashError();

@@ -74,7 +74,6 @@ public:
     // is still being edited keeps it; after a rollback it says instead, in the
     // error editor, that its rows may not be what the database holds.
     void RowsEnded(TRowsEnd Why);
-    void TransactionEnded(bool Committed) { RowsEnded(Committed ? TRowsEnd::Committed : TRowsEnd::RolledBack); }
     // The rows may differ from the database (a rollback undid posted edits
     // that could not be read again).
     bool RowsStale() const { return FRowsStale; }

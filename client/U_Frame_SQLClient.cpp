@@ -41,6 +41,16 @@
 
 namespace {
 
+// Every grid of every result page, held so that one freed meanwhile is passed over.
+std::vector<QPointer<TForm_Grid>> AllGrids(TResultSeetManager& Pages) {
+    std::vector<QPointer<TForm_Grid>> grids;
+    for (int i = 0; i < Pages.GetCount(); ++i) {
+        TResultGridPages* pages = Pages.GetForm(i)->Panel_PageBase;
+        for (int j = 0; j < pages->Count(); ++j) grids.emplace_back(pages->Grid(j));
+    }
+    return grids;
+}
+
 int Round(double x) { return static_cast<int>(std::nearbyint(x)); }  // halves to the even neighbour
 
 // The grid of the page's active grid tab when it has the focus; null otherwise.
@@ -616,12 +626,7 @@ void TFrameSQLClient::RefreshConnectState() {
     if (DescTreeManager) DescTreeManager->SetConnected(connected);
     if (ResultSeetManager) {
         // a grid whose rows went with the connection shows none, and no edit
-        std::vector<QPointer<TForm_Grid>> grids;
-        for (int i = 0; i < ResultSeetManager->GetCount(); ++i) {
-            TResultGridPages* pages = ResultSeetManager->GetForm(i)->Panel_PageBase;
-            for (int j = 0; j < pages->Count(); ++j) grids.emplace_back(pages->Grid(j));
-        }
-        for (const QPointer<TForm_Grid>& grid : grids)
+        for (const QPointer<TForm_Grid>& grid : AllGrids(*ResultSeetManager))
             if (grid) app::Guard([&] { grid->ConnectionChanged(); });
     }
     update();
@@ -692,12 +697,7 @@ void TFrameSQLClient::ConnectionMadeAgain() { GridRowsEnded(static_cast<int>(TFo
 void TFrameSQLClient::GridRowsEnded(int Why) {
     if (!ResultSeetManager) return;
     // the grids first, then each tells: one that cannot be read again must not keep the others stale
-    std::vector<QPointer<TForm_Grid>> grids;
-    for (int i = 0; i < ResultSeetManager->GetCount(); ++i) {
-        TResultGridPages* pages = ResultSeetManager->GetForm(i)->Panel_PageBase;
-        for (int j = 0; j < pages->Count(); ++j) grids.emplace_back(pages->Grid(j));
-    }
-    for (const QPointer<TForm_Grid>& grid : grids)
+    for (const QPointer<TForm_Grid>& grid : AllGrids(*ResultSeetManager))
         if (grid) app::Guard([&] { grid->RowsEnded(static_cast<TForm_Grid::TRowsEnd>(Why)); });
 }
 

@@ -113,7 +113,7 @@ public:
     void LoadConnectionObjectTrees() override;
     // The grids write their records first (WriteGridEdits).
     bool ConnectionGoing() override;
-    // Every grid of every result page hears of it (TForm_Grid::TransactionEnded).
+    // Every grid of every result page hears of it (TForm_Grid::RowsEnded).
     void TransactionEnded(bool Committed) override;
     // Every grid of every result page reads its rows from the connection again.
     void ConnectionMadeAgain() override;
