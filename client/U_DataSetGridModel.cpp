@@ -3,6 +3,7 @@
 #include "CP932Loss.h"
 #include "CP932Qt.h"
 #include "Exception.h"
+#include "HexText.h"
 
 namespace {
 
@@ -11,12 +12,8 @@ std::string ValueText(const TField& Field, const TVariant& V) {
     if (V.IsFloat()) return dbtext::FloatToStr(V.AsFloat());
     if (V.IsBytes()) {
         // bytes in the one form the result text shows them in: hexadecimal digits
-        static const char digits[] = "0123456789ABCDEF";
         std::string hex;
-        for (unsigned char c : std::get<TBytes>(V.V).Data) {
-            hex.push_back(digits[c >> 4]);
-            hex.push_back(digits[c & 15]);
-        }
+        sys::AppendHex(std::get<TBytes>(V.V).Data, hex);
         return hex;
     }
     return V.AsString();
@@ -156,8 +153,7 @@ bool TDataSetGridModel::setData(const QModelIndex& Index, const QVariant& Value,
     if (Role != Qt::EditRole || !Index.isValid() || ReadOnly || !FDataSet || !FDataSet->Active()) return false;
     const QString typed = Value.toString();
     cp932::TLoss loss;
-    const std::string text = cp932::FromUtf16(
-        std::u16string_view(reinterpret_cast<const char16_t*>(typed.utf16()), static_cast<size_t>(typed.size())), loss);
+    const std::string text = cp932::FromQString(typed, loss);
     if (loss.Any()) {
         // written, the value would hold "?" or a look-alike in place of what was typed
         if (OnEditError)

@@ -6,6 +6,7 @@
 #include "CP932.h"
 #include "CP932Loss.h"
 #include "DelimitedItem.h"
+#include "HexText.h"
 #include "OdbcQuery.h"
 #include "SysUtils.h"
 
@@ -65,13 +66,8 @@ inline void SetLinesText(TFieldLines& L, std::string_view text) {
 }
 
 void HexDump(TFieldLines& L) {
-    static const char digits[] = "0123456789ABCDEF";
-    L.Work.resize(L.Buf.size() * 2);
-    char* o = L.Work.data();
-    for (unsigned char c : L.Buf) {
-        *o++ = digits[c >> 4];
-        *o++ = digits[c & 15];
-    }
+    L.Work.clear();
+    sys::AppendHex(L.Buf, L.Work);
     L.Buf.swap(L.Work);
     SingleLine(L);
 }

@@ -40,8 +40,7 @@ void MessageDlg(std::string_view text, TMsgDlgType type, QWidget* parent) {
 
 bool ExactTextOrSay(const QString& Text, std::string& Out, std::string_view What, QWidget* Parent) {
     cp932::TLoss loss;
-    Out = cp932::FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(Text.utf16()), static_cast<size_t>(Text.size())),
-                           loss);
+    Out = cp932::FromQString(Text, loss);
     if (!loss.Any()) return true;
     MessageDlg(std::string(What) + "に、シフトJISで表せない文字（" + cp932::LossNames(loss) + "）が含まれています。",
                TMsgDlgType::mtWarning, Parent);

@@ -109,8 +109,7 @@ void TTreeNodeEx::setData(int column, int role, const QVariant& value) {
         // an edit by the user (or a direct Qt call): the CP932 caption follows
         const QString typed = value.toString();
         cp932::TLoss loss;
-        std::string text = cp932::FromUtf16(
-            std::u16string_view(reinterpret_cast<const char16_t*>(typed.utf16()), static_cast<size_t>(typed.size())), loss);
+        std::string text = cp932::FromQString(typed, loss);
         if (loss.Any()) {
             // A caption with "?" or a look-alike in place of what was typed is
             // not the name asked for: the node keeps its own, and the user is

@@ -1,4 +1,5 @@
 #include "OdbcValueText.h"
+#include "HexText.h"
 
 #include <charconv>
 #include <cmath>
@@ -154,13 +155,9 @@ bool SqliteBlobBytes(std::string_view s, std::string& Bytes) {
 }
 
 std::string SqliteBlobText(std::string_view Bytes) {
-    static const char digits[] = "0123456789ABCDEF";
     std::string out = "X'";
     out.reserve(Bytes.size() * 2 + 3);
-    for (unsigned char c : Bytes) {
-        out.push_back(digits[c >> 4]);
-        out.push_back(digits[c & 15]);
-    }
+    sys::AppendHex(Bytes, out);
     out.push_back('\'');
     return out;
 }

@@ -176,8 +176,7 @@ void TEditor::DeleteSelection() {
 std::string TextFromQt(const QString& S, cp932::TLoss* Lost) {
     if (!Lost) return cp932::FromQString(S);
     *Lost = cp932::TLoss();
-    return cp932::FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(S.utf16()), static_cast<size_t>(S.size())),
-                            *Lost);
+    return cp932::FromQString(S, *Lost);
 }
 
 QString TextSubstitutedMessage(std::string_view Subject, const cp932::TLoss& Lost) {

@@ -126,8 +126,7 @@ void TFormSearch::showEvent(QShowEvent* E) {
 void TFormSearch::OKClick() {
     const QString typed = ComboBox_Search->currentText();
     cp932::TLoss loss;
-    const std::string text = cp932::FromUtf16(
-        std::u16string_view(reinterpret_cast<const char16_t*>(typed.utf16()), static_cast<size_t>(typed.size())), loss);
+    const std::string text = cp932::FromQString(typed, loss);
     if (loss.Any()) {
         // with "?" or a look-alike in place of a character it would find something else:
         // the dialog stays, saying which, for the text to be mended
