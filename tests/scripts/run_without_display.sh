@@ -13,6 +13,7 @@ fail=0
 n=97
 while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
 export DISPLAY=:$n
+unset QT_QPA_PLATFORM   # a platform the user names is taken as it is
 code=0
 bash scripts/run.sh >demo.log 2>&1 || code=$?
 [ "$code" = 0 ] || { echo "the demo ended with $code:"; cat demo.log; fail=1; }
