@@ -43,6 +43,15 @@ void TResultGridPages::Build() {
         }
         popupmenu::Exec(*PopupMenu_PageControl, bar->mapToGlobal(At));
     });
+    // A right click anywhere else in the grid pages (a grid's cells, its
+    // empty area, its header, its tool bar, the row beside the tabs) is for
+    // the grid shown: its menu, as its tab gives it, never the menu of the
+    // result page around it, whose items delete the whole page.
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
+        if (Count() == 0) return;
+        app::Guard([&] { popupmenu::Exec(*PopupMenu_PageControl, mapToGlobal(At)); });
+    });
 }
 
 TForm_Grid* TResultGridPages::AddGrid(std::unique_ptr<TDataSet> DataSet, const std::string& Caption) {

@@ -9,29 +9,9 @@
 #include <QVBoxLayout>
 
 #include "AppException.h"
-#include "ScreenMetrics.h"
+#include "KZNScreenFit.h"
 
-namespace {
-
-// Keeps the window wholly on the work area of the screen that holds Point:
-// as large as it is where that fits, shrunk to the area (never below its
-// least size) where not, and moved in from any edge it passes.
-void KeepOnScreen(QWidget* Window, QPoint Point) {
-    const screen::TScreenRect a = screen::WorkAreaAt(Point.x(), Point.y());
-    if (a.Width <= 0 || a.Height <= 0) return;
-    const QRect area(a.Left, a.Top, a.Width, a.Height);
-    // the title bar and borders, once the window system has given them
-    const QSize frame = Window->frameGeometry().size() - Window->size();
-    const QSize size = Window->size().boundedTo(area.size() - frame).expandedTo(Window->minimumSize());
-    if (size != Window->size()) Window->resize(size);
-    const QSize outer = size + frame;
-    const QPoint at = Window->frameGeometry().topLeft();
-    const int x = std::max(area.left(), std::min(at.x(), area.right() + 1 - outer.width()));
-    const int y = std::max(area.top(), std::min(at.y(), area.bottom() + 1 - outer.height()));
-    if (QPoint(x, y) != at) Window->move(x, y);
-}
-
-}  // namespace
+using screenfit::KeepOnScreen;
 
 // ------------------------------------------------------ TKZNFloatingTabWindow
 

@@ -8,7 +8,9 @@
 # of the sample database is saved as text and printed, and the program exits.
 # Arguments go to the program, which then starts in the folder run.sh was
 # started from (a relative "@script" is one of that folder), offscreen when
-# there is no display (its exit code is run.sh's).
+# there is no display (its exit code is run.sh's). A display that is set but
+# cannot be opened counts as none: the program itself then runs a script
+# offscreen, and says so.
 set -euo pipefail
 caller=$PWD
 cd "$(dirname "$0")/.."
@@ -34,6 +36,16 @@ if [ $# -gt 0 ]; then
   exec "$program" "${args[@]}"
 fi
 cd demo
+if [ -n "$display" ]; then
+  # A display that is set but cannot be opened (a lapsed "ssh -X"): the
+  # program says so and ends with code 2, and the demo runs without it.
+  code=0
+  "$program" || code=$?
+  [ "$code" = 2 ] || exit "$code"
+  echo "run: the display could not be opened; the demo runs without it"
+  . ../scripts/offscreen-env.sh
+  display=""
+fi
 if [ -z "$display" ]; then
   rm -f demo-result.txt
   "$program" "@$PWD/offscreen-demo.sql"
@@ -41,4 +53,3 @@ if [ -z "$display" ]; then
   iconv -f CP932 -t UTF-8 demo-result.txt
   exit 0
 fi
-exec "$program"

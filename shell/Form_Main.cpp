@@ -17,6 +17,7 @@
 #include "Headless.h"
 #include "KZNMessageDlg.h"
 #include "Reentrancy.h"
+#include "KZNScreenFit.h"
 #include "ScreenMetrics.h"
 #include "StringList.h"
 #include "SysUtils.h"
@@ -148,6 +149,8 @@ void TMain::FormCreate() {
         ApplySettingsFile();
 
         client->show();
+        // again with its frame known: the title bar stays on the screen too
+        screenfit::KeepOnItsScreen(client);
         setWindowTitle(cp932::ToQString(ProgramNameAndVersion()));
         client->Initialize();
         if (TForm_Script* page = client->ActiveScriptPage()) page->FocusEditor();
@@ -194,6 +197,9 @@ void TMain::PlaceHistoryWindow(const TWritableCloseTimeEnvData& Loaded) {
         h.move(desktopLeft + screen::VirtualScreenSize().Width - h.frameGeometry().width(), top);
     };
     atRightEdge();
+    // a width saved on a larger screen, or a client window's top near the
+    // bottom of this one, would leave part of it off the screen
+    screenfit::KeepOnItsScreen(&h);
     if (Loaded.HistorySplitPos > 0) {
         // the splitter spans the window; before the window was ever shown it
         // has not been laid out, and sizes against its wrong width would be
@@ -206,7 +212,10 @@ void TMain::PlaceHistoryWindow(const TWritableCloseTimeEnvData& Loaded) {
         HistoryShowing = true;
         h.ShowBeside(SQLClient);
         // the window's frame is known once it is shown
-        if (!h.AutoMove) atRightEdge();
+        if (!h.AutoMove) {
+            atRightEdge();
+            screenfit::KeepOnItsScreen(&h);
+        }
     }
 }
 

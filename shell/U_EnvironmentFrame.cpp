@@ -5,6 +5,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 
+#include "KZNScreenFit.h"
 #include "U_Environment.h"
 #include "U_Form_Result.h"
 #include "U_Frame_SQLClient.h"
@@ -27,6 +28,9 @@ void LayOut(QWidget* W) {
 void TEnvironment::ApplyLayoutToFrame(const TWritableEnvData& Data, TFrameSQLClient& Frame) {
     const TWritableCloseTimeEnvData& ct = *Data.CloseTimeEnvData;
     Frame.resize(ct.ClientWindowWidth, ct.ClientWindowHeight);
+    // a size saved on a larger screen is fitted to the one the window opens
+    // on (the record keeps the saved size), before the panes are sized in it
+    screenfit::KeepOnItsScreen(&Frame);
     LayOut(&Frame);
     // The object tree pane's width.
     const int32_t whole = Frame.Splitter_Desctree->width();

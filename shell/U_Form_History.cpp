@@ -33,6 +33,7 @@
 #include "KZNTreeViewFormatMerge.h"
 #include "FileAccess.h"
 #include "FileLock.h"
+#include "KZNScreenFit.h"
 #include "ScreenMetrics.h"
 #include "SysUtils.h"
 #include "T_FolderFile.h"
@@ -1068,6 +1069,9 @@ void TForm_History::ShowBeside(QWidget* Client) {
         resize(width(), std::max(1, c.height() - frameExtra));
     }
     show();
+    // beside a client window larger than this screen, or one past its edge:
+    // wholly on the screen all the same (its frame is known once shown)
+    screenfit::KeepOnItsScreen(this);
     raise();
     activateWindow();
 }

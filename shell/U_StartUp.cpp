@@ -17,6 +17,7 @@
 
 #include "AppException.h"
 #include "CP932.h"
+#include "DisplayProbe.h"
 #include "Exception.h"
 #include "FileSystem.h"
 #include "Headless.h"
@@ -86,6 +87,41 @@ void ShareToolBarExtensionIcons() {
 }
 
 bool OpensWindows(int argc, const char* const* argv) { return argc < 2 || argv[1][0] == '@'; }
+
+TDisplayEnvironment DisplayEnvironment() {
+    auto get = [](const char* Name) {
+        const char* v = std::getenv(Name);
+        return std::string(v ? v : "");
+    };
+    return {get("QT_QPA_PLATFORM"), get("DISPLAY"), get("WAYLAND_DISPLAY"), get("XDG_RUNTIME_DIR")};
+}
+
+bool DisplayReachable(const TDisplayEnvironment& Env, std::unique_ptr<display::TXServerConnection>& Held) {
+    if (!Env.WaylandDisplay.empty() && display::WaylandReachable(Env.WaylandDisplay, Env.RuntimeDir)) return true;
+    Held = std::make_unique<display::TXServerConnection>(Env.Display);
+    return Held->Connected();
+}
+
+TDisplayChoice ChooseDisplay(const TDisplayEnvironment& Env, bool WithScript, const std::function<bool()>& Reachable) {
+    if (!Env.QtPlatform.empty() || Reachable()) return {TDisplayRoute::Display, std::string()};
+    // what was tried, as the user set it
+    std::string named;
+    if (!Env.Display.empty()) named = "DISPLAY=" + cp932::FromUtf8(Env.Display);
+    if (!Env.WaylandDisplay.empty())
+        named += (named.empty() ? "" : "、") + std::string("WAYLAND_DISPLAY=") + cp932::FromUtf8(Env.WaylandDisplay);
+    if (WithScript) {
+        // unset, the user asked for no display: the run says nothing of it
+        if (named.empty()) return {TDisplayRoute::Offscreen, std::string()};
+        return {TDisplayRoute::Offscreen, "画面（" + named + "）に接続できないため、画面なしで実行します。"};
+    }
+    const std::string why = named.empty() ? std::string("DISPLAY も WAYLAND_DISPLAY も設定されていません")
+                                          : named + " に接続できません";
+    return {TDisplayRoute::None,
+            "画面を開けませんでした（" + why + "）。\r\n"
+            "画面なしで動かすには、実行するスクリプトを「@」に続けて指定してください"
+            "（例：Zintavor @/path/script.sql）。メッセージはエラー出力に書かれます。\r\n"
+            "または QT_QPA_PLATFORM=offscreen を設定して起動してください（カレントフォルダの Hello.Script を実行して終わります）。"};
+}
 
 std::vector<std::string> Arguments(int argc, const char* const* argv) {
     std::vector<std::string> args;

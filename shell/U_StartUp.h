@@ -3,12 +3,18 @@
 // loop, and the main form's destruction.
 #pragma once
 #include <exception>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QApplication;
 class QCoreApplication;
 class QTranslator;
+
+namespace display {
+class TXServerConnection;
+}
 
 namespace startup {
 
@@ -34,6 +40,35 @@ void ShareToolBarExtensionIcons();
 // The windows open only with no argument, or when the first argument begins
 // with "@". argv[0] is the program.
 bool OpensWindows(int argc, const char* const* argv);
+
+// The window system the program starts on, decided before the toolkit is
+// started (whose X platform would end the process with an abort on a display
+// it cannot open). The user's own QT_QPA_PLATFORM is kept as it is. Otherwise,
+// when neither the X server of DISPLAY nor the Wayland compositor of
+// WAYLAND_DISPLAY can be reached: with a script ("@...") the program runs
+// without windows, as on the offscreen platform; without one there is nothing
+// it could do, and it says so and how to run without a display.
+struct TDisplayEnvironment {
+    std::string QtPlatform;      // QT_QPA_PLATFORM
+    std::string Display;         // DISPLAY
+    std::string WaylandDisplay;  // WAYLAND_DISPLAY
+    std::string RuntimeDir;      // XDG_RUNTIME_DIR
+};
+TDisplayEnvironment DisplayEnvironment();  // the process's own
+// Whether the Wayland compositor or the X server that Env names answers. The
+// connection made to the X server is handed to Held, to be kept until the
+// toolkit has made its own (display::TXServerConnection).
+bool DisplayReachable(const TDisplayEnvironment& Env, std::unique_ptr<display::TXServerConnection>& Held);
+enum class TDisplayRoute { Display, Offscreen, None };
+struct TDisplayChoice {
+    TDisplayRoute Route = TDisplayRoute::Display;
+    std::string Notice;  // for the error output (CP932); empty when there is nothing to say
+};
+// Reachable: whether the display Env names answers (DisplayReachable); not
+// asked when the user named the platform.
+TDisplayChoice ChooseDisplay(const TDisplayEnvironment& Env, bool WithScript, const std::function<bool()>& Reachable);
+// The exit code of a start without a script when no display could be opened.
+constexpr int kNoDisplayExitCode = 2;
 
 // The arguments after the program, as CP932 text.
 std::vector<std::string> Arguments(int argc, const char* const* argv);

@@ -1,20 +1,30 @@
 // What a person would see wrong in a window laid out at its size: a visible
 // widget squeezed below what it needs, one with no width or height, one lying
 // (partly) outside the area its parent shows, and a tool bar that hides
-// buttons behind its overflow arrow; and a text that runs out of the
-// coloured background meant to hold it.
+// buttons behind its overflow arrow, and an item view whose column cuts a
+// text it shows; and a text that runs out of the coloured background meant
+// to hold it.
 #pragma once
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QPersistentModelIndex>
 #include <QPushButton>
+#include <QSet>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QToolBar>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QToolButton>
@@ -77,6 +87,50 @@ inline bool IsScrolledContents(const QWidget* W) {
     return area && area->viewport() == parent;
 }
 
+// The texts of an item view's cells in view that are cut (drawn shortened,
+// "261...KiB"): the cell is narrower than what its delegate needs for its
+// text, icon and margins. A cell that the view's own edge cuts is scrolled
+// out of view, not cut.
+inline std::vector<std::string> CutCells(QAbstractItemView* View) {
+    std::vector<std::string> cut;
+    QAbstractItemModel* model = View->model();
+    if (!model) return cut;
+    const QRect view = View->viewport()->rect();
+    QStyleOptionViewItem option;
+    option.initFrom(View);
+    option.font = View->font();
+    option.fontMetrics = View->fontMetrics();
+    const int icon = View->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, View);
+    option.decorationSize = View->iconSize().isValid() ? View->iconSize() : QSize(icon, icon);
+    option.textElideMode = View->textElideMode();
+    // the columns in view, at a point inside each
+    std::vector<int> xs;
+    QHeaderView* header = nullptr;
+    if (auto* tree = qobject_cast<QTreeView*>(View)) header = tree->header();
+    if (auto* table = qobject_cast<QTableView*>(View)) header = table->horizontalHeader();
+    if (header) {
+        for (int c = 0; c < header->count(); ++c)
+            if (!header->isSectionHidden(c) && header->sectionSize(c) > 0) xs.push_back(header->sectionViewportPosition(c) + 1);
+    } else {
+        xs.push_back(1);
+    }
+    QSet<QPersistentModelIndex> seen;
+    for (int x : xs)
+        for (int y = 0; y < view.height(); y += 2) {
+            const QModelIndex index = View->indexAt(QPoint(x, y));
+            if (!index.isValid() || seen.contains(index)) continue;
+            seen.insert(index);
+            const QRect cell = View->visualRect(index);
+            if (cell.right() > view.right() || cell.left() < 0) continue;
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (text.isEmpty()) continue;
+            option.rect = cell;
+            QAbstractItemDelegate* delegate = View->itemDelegateForIndex(index);
+            if (delegate && delegate->sizeHint(option, index).width() > cell.width()) cut.push_back(text.toStdString());
+        }
+    return cut;
+}
+
 // Every fault of Window's visible widgets, one line each; empty when the
 // window looks right. The window is laid out first.
 inline std::vector<std::string> Faults(QWidget* Window) {
@@ -97,6 +151,8 @@ inline std::vector<std::string> Faults(QWidget* Window) {
             faults.push_back(path + ": at " + std::to_string(w->x()) + "," + std::to_string(w->y()) + " " +
                              SizeText(w->size()) + ", outside the " + SizeText(w->parentWidget()->size()) +
                              " its parent shows");
+        if (auto* items = qobject_cast<QAbstractItemView*>(w))
+            for (const std::string& text : CutCells(items)) faults.push_back(path + ": \"" + text + "\" is cut");
         if (auto* bar = qobject_cast<QToolBar*>(w)) {
             auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
             if (more && more->isVisibleTo(Window))

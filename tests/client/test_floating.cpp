@@ -6,10 +6,13 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QMenu>
 #include <QTabBar>
+#include <QTableView>
+#include <QToolBar>
 #include <QTest>
 
 #include "CP932Qt.h"
@@ -20,6 +23,7 @@
 #include "ScreenMetrics.h"
 #include "TabDragUtil.h"
 #include "TestUtil.h"
+#include "U_Form_Grid.h"
 #include "U_Form_Result.h"
 #include "U_Frame_SQLClient.h"
 #include "U_ResultSeetManager.h"
@@ -395,6 +399,106 @@ TEST_F(FloatingTest, EachTabBarOpensItsOwnMenuWhereverItStands) {
     Settle();
     EXPECT_FALSE(floating);
     EXPECT_EQ(Captions(), (Lines{"#1"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A right click inside a grid (a cell, the empty area below the records, the
+// column and row headers, its tool bar, the row beside the grid tabs) opens
+// the grid's own menu, the one its tab gives, never the result page's menu
+// around it, whose "このシートの削除" would take the page, its text and every
+// grid with it. Its "このグリッドを削除" deletes that grid only.
+TEST_F(FloatingTest, ARightClickInsideAGridOpensTheGridsMenuNeverThePages) {
+    std::vector<QMenu*> menus;
+    std::vector<QStringList> items;
+    QAction* choose = nullptr;
+    hooks.Set(popupmenu::SetPresenter, [&](QMenu& menu, const QPoint&) -> QAction* {
+        menus.push_back(&menu);
+        QStringList texts;
+        for (QAction* a : menu.actions())
+            if (!a->isSeparator()) texts << a->text();
+        items.push_back(texts);
+        return choose;
+    });
+    auto rows = [](int n) {
+        auto d = std::make_unique<TMemDataSet>();
+        d->FieldDefs().Add("N", ftInteger);
+        for (int i = 0; i < n; ++i) d->AddRow({TVariant(i)});
+        d->Open();
+        return d;
+    };
+    // a right press and release at At of W, as the mouse gives them
+    auto rightClick = [](QWidget* W, QPoint At) {
+        QPointer<QWindow> win = W->window()->windowHandle();
+        const QPoint at = W->mapTo(W->window(), At);
+        QTest::mouseMove(win, at);
+        QTest::mousePress(win, Qt::RightButton, Qt::NoModifier, at);
+        if (win) QTest::mouseRelease(win, Qt::RightButton, Qt::NoModifier, at);
+        QApplication::processEvents();
+    };
+    frame->resize(900, 620);
+    Settle();
+    TForm_Result* page = frame->ActiveResultPage();
+    page->Editor->Lines().SetText("result text\r\n");
+    QTest::mouseClick(page->ToolBar1->widgetForAction(page->Action_Mode_Grid), Qt::LeftButton);
+    frame->ShowDataSetInActiveResult(rows(3), false);
+    frame->ShowDataSetInActiveResult(rows(3), false);
+    Settle();
+    TResultGridPages& grids = *page->Panel_PageBase;
+    ASSERT_EQ(grids.Count(), 2);
+    ASSERT_FALSE(grids.Folded());
+    TForm_Grid* grid = grids.Grid(1);
+    ASSERT_EQ(grids.PageControl1->currentWidget(), grid);
+    QTableView* table = grid->DBGrid1;
+    ASSERT_TRUE(table->isVisible());
+    const QRect cell = table->visualRect(table->model()->index(1, 0));
+    const QRect lastRow = table->visualRect(table->model()->index(2, 0));
+    ASSERT_LT(lastRow.bottom() + 20, table->viewport()->height()) << "room below the records";
+    QTabBar* bar = grids.PageControl1->tabBar();
+    const QPoint besideTabs(bar->tabRect(bar->count() - 1).right() + 30, bar->height() / 2);
+    ASSERT_LT(besideTabs.x(), grids.PageControl1->width());
+    struct Place {
+        const char* Name;
+        QWidget* Widget;
+        QPoint At;
+    };
+    const std::vector<Place> places = {
+        {"cell", table->viewport(), cell.center()},
+        {"below the records", table->viewport(), QPoint(cell.center().x(), lastRow.bottom() + 12)},
+        {"right of the columns", table->viewport(), QPoint(cell.right() + 20, cell.center().y())},
+        {"column header", table->horizontalHeader(), QPoint(cell.center().x(), table->horizontalHeader()->height() / 2)},
+        {"row header", table->verticalHeader(), QPoint(table->verticalHeader()->width() / 2, cell.center().y())},
+        {"tool bar", grid->ToolBar1, QPoint(grid->ToolBar1->width() / 2, grid->ToolBar1->height() - 3)},
+        {"beside the tabs", bar->parentWidget(), bar->mapTo(bar->parentWidget(), besideTabs)},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.Name);
+        menus.clear();
+        items.clear();
+        rightClick(p.Widget, p.At);
+        ASSERT_EQ(menus, std::vector<QMenu*>{grids.PopupMenu_PageControl});
+        EXPECT_EQ(items[0], (QStringList{QString::fromUtf16(u"このグリッドを削除"), QString::fromUtf16(u"このグリッド 以外 全て削除"), QString::fromUtf16(u"全て削除"),
+                                         QString::fromUtf16(u"無効グリッドをすべて削除"), QString::fromUtf16(u"このグリッドより前を削除")}));
+        EXPECT_FALSE(items[0].contains(QString::fromUtf16(u"このシートの削除")));
+        EXPECT_EQ(grids.Count(), 2);
+    }
+    // "このグリッドを削除" from a cell's menu: that grid goes, the page and its text stay
+    choose = grids.N1;
+    menus.clear();
+    rightClick(table->viewport(), cell.center());
+    Settle();
+    ASSERT_EQ(menus, std::vector<QMenu*>{grids.PopupMenu_PageControl});
+    EXPECT_EQ(grids.Count(), 1);
+    EXPECT_EQ(grids.Caption(0), "G#1");
+    EXPECT_EQ(Captions(), (Lines{"#0"}));
+    EXPECT_EQ(Text(page), "result text\r\n■GRID OUT■ G#1\r\n■GRID OUT■ G#2\r\n");
+    // the result page's own tab still gives the page's menu
+    choose = nullptr;
+    menus.clear();
+    rightClick(Bar(), Bar()->tabRect(0).center());
+    EXPECT_EQ(menus, std::vector<QMenu*>{frame->PopupMenu1});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // folder, so its settings and history files are written there and no two
 // runs share them. The folder is also the current folder of the run.
 #pragma once
+#include <functional>
 #include <string>
 
 #include <QProcess>
@@ -40,10 +41,14 @@ inline std::string ProgramFolder(const std::string& Name, const char* Program = 
 
 // Runs the program of Folder (made by ProgramFolder) with Args; gives up, and
 // kills it, after Seconds: a run that has to be killed is a failure.
-inline TRun Run(const std::string& Folder, const QStringList& Args, int Seconds = 120) {
+// Environment, when given, changes the environment of the run after the
+// offscreen platform was put into it.
+inline TRun Run(const std::string& Folder, const QStringList& Args, int Seconds = 120,
+                const std::function<void(QProcessEnvironment&)>& Environment = nullptr) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (Environment) Environment(env);
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(QString::fromStdString(fs932::ToNative(Folder)));
     p.start(QString::fromStdString(fs932::ToNative(Folder + "Zintavor")), Args);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <QApplication>
 #include <QColorDialog>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -24,6 +25,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QThread>
 #include <QTimer>
@@ -136,6 +138,32 @@ struct TShooter {
 };
 
 std::string Native(const char* Arg) { return fs932::FromNative(Arg); }
+
+// A popup menu that Open makes (as a right click does): Window is shot with
+// the menu open over it, the menu's own layout faults reported, then it is closed.
+void ShootPopup(TShooter& Shooter, const std::string& Name, QWidget* Window, const std::function<void()>& Open) {
+    bool shot = false;
+    QTimer timer;
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* menu = QApplication::activePopupWidget();
+        if (shot || !menu || !menu->isVisible()) return;
+        shot = true;
+        timer.stop();
+        for (const std::string& f : layoutcheck::Faults(menu)) {
+            std::printf("%s: %s\n", Name.c_str(), f.c_str());
+            ++Shooter.Failures;
+        }
+        Shooter.Shoot(Name, Window);
+        menu->close();
+    });
+    timer.start();
+    Open();
+    if (!shot) {
+        std::printf("%s: no menu opened\n", Name.c_str());
+        ++Shooter.Failures;
+    }
+}
 
 // A key pressed and released on a widget, as the keyboard sends it.
 void PressKey(QWidget* Target, int Key, const QString& Text = QString()) {
@@ -251,6 +279,13 @@ int main(int argc, char** argv) {
              UnfoldGrids(*page);
              shooter.Shoot("grid", &client, grid);
              shooter.Shoot("client-grid", &client);  // the whole window with the grid open
+             // a right click on a cell: the grid's menu, as its tab gives it
+             QTableView* table = grid->DBGrid1;
+             const QPoint cell = table->visualRect(table->model()->index(1, 1)).center();
+             ShootPopup(shooter, "grid-menu", &client, [&] {
+                 QContextMenuEvent e(QContextMenuEvent::Mouse, cell, table->viewport()->mapToGlobal(cell));
+                 QApplication::sendEvent(table->viewport(), &e);
+             });
          }},
         {"grid-error",
          [&] {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QRect>
 #include <QApplication>
 #include <QSplitter>
 #include <QTest>
@@ -206,6 +207,57 @@ TEST_F(HistoryMainTest, PlaceAndVisibilityComeFromTheSettingsAndGoBackAtExit) {
     EXPECT_TRUE(main->HistoryShowing);
     main.reset();
     EXPECT_NE(Read("Zintavor.Environment").find("HISTORYSHOWING=1"), std::string::npos);
+}
+
+// Settings saved on a 1600 x 1000 screen and read on a smaller one (a laptop's
+// 1366 x 768, one with a panel along its top): the client window and the
+// history window (beside it, or at the desktop's right edge) open wholly on
+// the screen's work area. The settings file keeps the sizes it had, and the
+// larger screen gets them back.
+TEST_F(HistoryMainTest, WindowsOfALargerScreenOpenWhollyOnASmallerOne) {
+    const std::string saved = "[CLOSETIMEESAVE]\r\nCLIENTWINDOWSIZE_W=1440\r\nCLIENTWINDOWSIZE_H=900\r\n"
+                              "DESCTREEPOS=432\r\nSCRIPT_RESULTPOS=270\r\nHISTORYSHOWING=1\r\n"
+                              "HISTORYWINDOW_W=432\r\nHISTORYSPLITPOS=216\r\n";
+    struct Case {
+        const char* Name;
+        QRect Area;  // the screen's work area
+        bool AutoMove;
+    };
+    for (const Case& c : {Case{"laptop", QRect(0, 0, 1366, 768), true}, Case{"laptop, fixed", QRect(0, 0, 1366, 768), false},
+                          Case{"panel on top", QRect(0, 32, 1280, 688), true}}) {
+        SCOPED_TRACE(c.Name);
+        Write("Zintavor.Environment", saved + "HISTORYAUTOMOVE=" + (c.AutoMove ? "1" : "0") + "\r\n");
+        const QRect area = c.Area;
+        hooks.Set(screen::SetVirtualScreenProvider, [area] { return screen::TScreenSize{area.width(), area.bottom() + 1}; });
+        hooks.Set(screen::SetWorkAreaProvider, [area](int32_t, int32_t) {
+            return screen::TScreenRect{area.x(), area.y(), area.width(), area.height()};
+        });
+        main = std::make_unique<TMain>();
+        ASSERT_FALSE(main->StartUpFailed());
+        QApplication::processEvents();
+        ASSERT_TRUE(Client().isVisible());
+        ASSERT_TRUE(History().isVisible());
+        auto inside = [&](QWidget& w) { return area.contains(w.frameGeometry()); };
+        EXPECT_TRUE(inside(Client())) << Client().frameGeometry().x() << "," << Client().frameGeometry().y() << " "
+                                      << Client().frameGeometry().width() << "x" << Client().frameGeometry().height();
+        EXPECT_TRUE(inside(History())) << History().frameGeometry().x() << "," << History().frameGeometry().y() << " "
+                                       << History().frameGeometry().width() << "x" << History().frameGeometry().height();
+        EXPECT_EQ(History().width(), 432);
+        EXPECT_EQ(History().frameGeometry().right(), area.right()) << "at the right edge";
+        // the panes are sized in the window as it opened: both areas open
+        EXPECT_EQ(Client().Splitter_Script_Result->sizes()[0], 270);
+        EXPECT_GT(Client().Splitter_Script_Result->sizes()[1], 200);
+        main.reset();
+        const std::string env = Read("Zintavor.Environment");
+        for (const char* kept : {"CLIENTWINDOWSIZE_W=1440\r\n", "CLIENTWINDOWSIZE_H=900\r\n", "HISTORYWINDOW_W=432\r\n"})
+            EXPECT_NE(env.find(kept), std::string::npos) << kept << env;
+    }
+    // the larger screen again: the saved sizes as they were
+    hooks.Set(screen::SetVirtualScreenProvider, [] { return screen::TScreenSize{1600, 1000}; });
+    hooks.Set(screen::SetWorkAreaProvider, nullptr);
+    main = std::make_unique<TMain>();
+    EXPECT_EQ(Client().size(), QSize(1440, 900));
+    EXPECT_TRUE(QRect(0, 0, 1600, 1000).contains(History().frameGeometry()));
 }
 
 // The user opens the history window with Ctrl+H and quits with ファイル →

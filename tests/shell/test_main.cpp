@@ -468,6 +468,12 @@ std::string Keys(QAction* a) { return shortcut::ShortCutToText(shortcut::FromKey
 struct FrameSettingsTest : ::testing::Test {
     std::string dir = testutil::TempFolder("framesettings");
     std::unique_ptr<TFrameSQLClient> frame = std::make_unique<TFrameSQLClient>(nullptr, 0);
+    // a desktop's screen: the offscreen platform's own is smaller than the
+    // sizes applied here, which a window is fitted into
+    testutil::THookScope hooks;
+    FrameSettingsTest() {
+        hooks.Set(screen::SetVirtualScreenProvider, [] { return screen::TScreenSize{1920, 1080}; });
+    }
     ~FrameSettingsTest() override {
         frame.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

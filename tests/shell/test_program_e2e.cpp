@@ -1282,3 +1282,82 @@ TEST_P(ProgramE2E, ClosingWithUncommittedChangesSaysTheyWereRolledBack) {
         }
     }
 }
+
+namespace {
+
+// An X display number nobody serves: no socket and no lock of it.
+std::string DeadDisplay() {
+    for (int n = 97; n < 400; ++n) {
+        const std::string num = std::to_string(n);
+        struct stat st {};
+        if (stat(("/tmp/.X11-unix/X" + num).c_str(), &st) != 0 && stat(("/tmp/.X" + num + "-lock").c_str(), &st) != 0)
+            return ":" + num;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+// No display the toolkit could open (none set, or one set that nobody serves,
+// as after a lapsed "ssh -X"): with a script the program runs without windows
+// (its messages on the error output, exit code 0 or 1), without one it says
+// in Japanese why it cannot start and how to run without a display, with exit
+// code 2. It never ends in the toolkit's abort. The user's own
+// QT_QPA_PLATFORM is kept.
+TEST(ProgramWithoutDisplay, NoDisplayToOpenRunsAScriptWithoutWindowsOrSaysWhy) {
+    const std::string dead = DeadDisplay();
+    ASSERT_FALSE(dead.empty());
+    struct Case {
+        const char* Name;
+        std::string Display;  // empty: unset
+        std::string Wayland;  // empty: unset
+        std::string Platform; // the user's QT_QPA_PLATFORM; empty: unset
+        std::string Script;   // empty: no command line
+        int Code;
+        std::vector<std::string> Said;  // on the error output (CP932); none: the output is empty
+        bool Ran;                       // the script's (or Hello.Script's) file was written
+    };
+    const std::string ok = "#Print ran;\r\n#SaveToFile <dir>ran.txt;\r\n";
+    const std::string bad = "#Connect UDL:db.udl;\r\nSELECT * FROM no_such_table;\r\n#SaveToFile <dir>ran.txt;\r\n";
+    const std::string tryScript = "画面なしで動かすには、実行するスクリプトを「@」に続けて指定してください";
+    const std::string tryOffscreen = "または QT_QPA_PLATFORM=offscreen を設定して起動してください";
+    const std::vector<Case> cases = {
+        {"unset-script", "", "", "", ok, 0, {}, true},
+        {"dead-script", dead, "", "", ok, 0, {"画面（DISPLAY=" + dead + "）に接続できないため、画面なしで実行します。"}, true},
+        {"dead-failing-script", dead, "", "", bad, 1, {"画面（DISPLAY=" + dead + "）に接続", "no such table: no_such_table"}, false},
+        {"unset", "", "", "", "", 2,
+         {"画面を開けませんでした（DISPLAY も WAYLAND_DISPLAY も設定されていません）。", tryScript, tryOffscreen}, false},
+        {"dead", dead, "", "", "", 2, {"画面を開けませんでした（DISPLAY=" + dead + " に接続できません）。", tryScript, tryOffscreen}, false},
+        {"dead-wayland", dead, "zintavor-no-such-wayland", "", "", 2,
+         {"画面を開けませんでした（DISPLAY=" + dead + "、WAYLAND_DISPLAY=zintavor-no-such-wayland に接続できません）。"}, false},
+        {"offscreen-asked", dead, "", "offscreen", "", 0, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string dir = programrun::ProgramFolder(std::string("e2e-nodisplay-") + c.Name);
+        ASSERT_FALSE(dir.empty());
+        ASSERT_TRUE(fs932::WriteFileAtomic(dir + "db.udl", UdlBytes("DRIVER=SQLite3;Database=" + dir + "db.sqlite")));
+        QStringList args;
+        if (!c.Script.empty()) {
+            ASSERT_TRUE(fs932::WriteFileAtomic(dir + "run.sql", sys::StringReplaceAll(c.Script, "<dir>", dir)));
+            args = ScriptArg(dir + "run.sql");
+        } else {
+            ASSERT_TRUE(fs932::WriteFileAtomic(dir + "Hello.Script", sys::StringReplaceAll(ok, "<dir>", dir)));
+        }
+        const TRun run = programrun::Run(dir, args, 60, [&](QProcessEnvironment& env) {
+            for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(QString::fromLatin1(name));
+            if (!c.Display.empty()) env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(c.Display));
+            if (!c.Wayland.empty()) env.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromStdString(c.Wayland));
+            if (!c.Platform.empty()) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromStdString(c.Platform));
+        });
+        ASSERT_TRUE(run.Finished) << run.Errors;
+        EXPECT_EQ(run.ExitCode, c.Code) << run.Errors;
+        const std::string said = cp932::FromUtf8(run.Errors);
+        if (c.Said.empty()) {
+            EXPECT_EQ(run.Errors, "");
+        }
+        for (const std::string& s : c.Said) EXPECT_NE(said.find(s), std::string::npos) << s << "\n" << run.Errors;
+        EXPECT_EQ(said.find("qt.qpa"), std::string::npos) << run.Errors;
+        EXPECT_EQ(fs932::FileExists(dir + "ran.txt"), c.Ran);
+    }
+}
