@@ -234,4 +234,11 @@ bool StampOfText(std::string_view s, TSQLTimeStamp& v) {
     return true;
 }
 
+bool SameStampText(std::string_view Held, std::string_view Shown) {
+    if (Held.size() != Shown.size()) return false;
+    for (size_t i = 0; i < Held.size(); ++i)
+        if (Held[i] != (Shown[i] == '/' ? '-' : Shown[i])) return false;
+    return true;
+}
+
 }  // namespace odbc

@@ -55,6 +55,11 @@ bool BooleanText(std::string_view s, std::string& out);
 // a date and a time shows both. False for any other text (a time zone, an
 // era, words), which is then shown as it is.
 bool StampText(std::string_view s, TFieldType type, std::string& out);
+// Whether Held, a date or time as the database wrote it, is the text the
+// databases read for Shown (StampText's form): the same but for '-' in
+// place of '/' ("1996-07-04 00:00:00" for "1996/07/04 00:00:00"; not
+// "1996-07-04" nor "1996-07-04T00:00").
+bool SameStampText(std::string_view Held, std::string_view Shown);
 // The date-time of a text in the layer's form (as StampText writes it);
 // false for any other text.
 bool StampOfText(std::string_view s, TSQLTimeStamp& v);
