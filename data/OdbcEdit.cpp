@@ -953,7 +953,14 @@ void TOdbcQuery::InternalPost() {
             CellValue(row, c, old);
             if (FEdit[i] == old) continue;
             check[i] = written[i] = any = true;   // what it held must still be there
-            variant = variant || (FieldDefs()[c].DataType == ftVariant && FEdit[i].IsString());
+            // a number typed into a column that may hold numbers as numbers
+            // without being declared for them (SQLite: BLOB, no type)
+            if (FEdit[i].IsString() && !TField::IsNumericType(FieldDefs()[c].DataType)) {
+                int64_t whole = 0;
+                double real = 0;
+                const std::string& t = std::get<std::string>(FEdit[i].V);
+                variant = variant || odbc::IntegerOfText(t, whole) || odbc::FloatOfText(t, real, odbc::rwLayer);
+            }
         }
         if (!any) {
             FEdit.clear();
@@ -975,6 +982,7 @@ void TOdbcQuery::InternalPost() {
                 if (changed(c)) kinds->GetRowText(0, k++, held[static_cast<size_t>(c)]);
         }
         std::string set;
+        std::vector<TVariant> given(static_cast<size_t>(n));   // each value as written
         for (int c = 0; c < n; ++c) {
             const size_t i = static_cast<size_t>(c);
             if (!changed(c)) continue;
@@ -993,6 +1001,7 @@ void TOdbcQuery::InternalPost() {
                 else if (odbc::FloatOfText(t, real, odbc::rwLayer) && std::isfinite(real)) v = TVariant(real);
             }
             values.push_back(v);
+            given[i] = v;
             set += ":p" + std::to_string(values.size());
         }
         // the WHERE's parameters are numbered on from the SET's
@@ -1013,7 +1022,7 @@ void TOdbcQuery::InternalPost() {
             for (TFound::TKey& k : after.Keys)
                 for (int c = 0; c < n; ++c)
                     if (changed(c) && k.Column == Quoted(FBaseColumns[static_cast<size_t>(c)])) {
-                        k.Value = WriteParam(c, FEdit[static_cast<size_t>(c)], false);
+                        k.Value = given[static_cast<size_t>(c)];
                         k.ColumnCast.clear();
                         k.Alt = TVariant();
                     }
