@@ -1012,8 +1012,15 @@ void TOdbcQuery::InternalPost() {
         const char* skipped = "更新する行は書き込まれませんでした（データベースが変更を行いませんでした。トリガーが取りやめた可能性があります）。";
         if (found.RowVersion) {
             // the record's row version changes with it
-            std::unique_ptr<TOdbcQuery> done = RunEdit(sql + " RETURNING tableoid, ctid", values, "行を更新できませんでした。");
-            if (!after.TakeRowVersion(*done)) throw EDatabaseError(skipped);
+            std::unique_ptr<TOdbcQuery> done;
+            try {
+                done = RunEdit(sql + " RETURNING tableoid, ctid", values, "行を更新できませんでした。");
+            } catch (const EOdbcError& e) {
+                // the driver ends a change of no row (SQL_NO_DATA) without the
+                // result its RETURNING describes: fetching it is out of sequence
+                if (e.SQLState != "HY010") throw;
+            }
+            if (!done || !after.TakeRowVersion(*done)) throw EDatabaseError(skipped);
         } else {
             int64_t done = 0;
             RunEdit(sql, values, "行を更新できませんでした。", &done);

@@ -179,9 +179,9 @@ struct GridTypesTest : ::testing::TestWithParam<Db>, testutil::WithApp {
     // F2 on the cell of row 0, the text typed over what it shows, Return and
     // the Post button; the editor (if the value stayed there) and the
     // record's changes dropped when it was refused.
-    static void TypeAndPost(TForm_Grid& g, int col, const std::string& typed) {
+    static void TypeAndPost(TForm_Grid& g, int col, const std::string& typed, int row = 0) {
         g.KZNEditor1->Lines().Clear();
-        ClickCell(g, 0, col);
+        ClickCell(g, row, col);
         Key(g.DBGrid1, Qt::Key_F2);
         QLineEdit* e = CellEditor(g);
         if (!e) return;   // the cell was refused when its edit began
@@ -446,6 +446,163 @@ TEST_P(GridTypesTest, ARecordIsFoundByEveryKindOfKeyAsTheDatabaseHoldsIt) {
         };
     }
     RunMatrix(columns, cases, key);
+}
+
+}  // namespace
+
+namespace {
+
+// The hour a clock goes back shows two instants alike: a change by such a
+// key is refused, naming the key, and writes nothing; an hour shown once
+// finds its own record.
+// (SQLite keeps no time zones.)
+struct GridZonesTest : GridTypesTest {};
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, GridZonesTest, ::testing::Values(Db::PostgreSQL), dbtest::DbName);
+
+TEST_P(GridZonesTest, ATimeStampWithAZoneShownAlikeForTwoInstantsFindsNoRecord) {
+    const std::string t = Table + "_ev";
+    Run("CREATE TABLE " + t + " (id integer, ts timestamptz PRIMARY KEY, note text)");
+    Dropped.push_back(t);
+    Run("INSERT INTO " + t + " VALUES (1, '2024-11-03 05:30+00', 'a'), (2, '2024-11-03 06:30+00', 'b'), "
+        "(3, '2024-11-03 08:30+00', 'c')");
+    auto g = Open("SELECT * FROM " + t + " ORDER BY id");
+    EXPECT_EQ(Cell(*g, 0, 1), "2024/11/03 01:30:00");
+    EXPECT_EQ(Cell(*g, 1, 1), "2024/11/03 01:30:00");
+    Click(g->ToolBar1->widgetForAction(g->Action_UpdateTggle));
+    const std::string before = Peer("SELECT id, ts, note FROM " + t + " ORDER BY id");
+    TypeAndPost(*g, 2, "x");
+    EXPECT_EQ(LastError(*g), "更新する行を一つに特定できません。キーの列 'ts' の表示している値にあたる行が 2 行あります"
+                             "（表示では区別できない値です）。何も書き込んでいません。\n");
+    EXPECT_EQ(Peer("SELECT id, ts, note FROM " + t + " ORDER BY id"), before);
+    // 03:30 New York time is shown once
+    TypeAndPost(*g, 2, "y", 2);
+    EXPECT_EQ(LastError(*g), "");
+    EXPECT_EQ(Peer("SELECT id, ts, note FROM " + t + " ORDER BY id"),
+              "1|2024-11-03 01:30:00-04|a\n2|2024-11-03 01:30:00-05|b\n3|2024-11-03 03:30:00-05|y\n");
+}
+
+// The grid's own rows after edits of results that repeat a column, and
+// long integers of a SQLite NUMERIC column shown with every digit.
+TEST_P(GridTypesTest, EveryCellOfAnEditedRecordShowsWhatTheRowHolds) {
+    const std::string t = Table + "_art";
+    Run("CREATE TABLE " + t + " (id INTEGER PRIMARY KEY, name VARCHAR(20), n NUMERIC)");
+    Dropped.push_back(t);
+    Run("INSERT INTO " + t + " VALUES (1, 'Rock', 1234567890123456)");
+    Run("INSERT INTO " + t + " VALUES (2, 'Jazz', -1000000000000001)");
+    auto g = Open("SELECT id, name, name AS name_1, n, n AS n_again FROM " + t + " ORDER BY id");
+    EXPECT_EQ(Cell(*g, 0, 3), "1234567890123456");
+    EXPECT_EQ(Cell(*g, 1, 3), "-1000000000000001");
+    Click(g->ToolBar1->widgetForAction(g->Action_UpdateTggle));
+    TypeAndPost(*g, 1, "Rock-d");
+    EXPECT_EQ(LastError(*g), "");
+    EXPECT_EQ(Cell(*g, 0, 1), "Rock-d");
+    EXPECT_EQ(Cell(*g, 0, 2), "Rock-d");
+    TypeAndPost(*g, 3, "4503599627370497");
+    EXPECT_EQ(Cell(*g, 0, 3), "4503599627370497");
+    EXPECT_EQ(Cell(*g, 0, 4), "4503599627370497");
+    EXPECT_EQ(Peer("SELECT name, n FROM " + t + " ORDER BY id"),
+              Pg() ? "Rock-d|4503599627370497\nJazz|-1000000000000001\n" : "Rock-d|4503599627370497\nJazz|-1000000000000001\n");
+}
+
+// A record a trigger kept out is refused with the reason, not shown as
+// added; the update and delete a trigger skipped are refused alike.
+TEST_P(GridTypesTest, AnAddOrChangeATriggerSkippedIsRefusedNotShownAsWritten) {
+    const std::string t = Table + "_trg";
+    Run("CREATE TABLE " + t + " (id INTEGER, note VARCHAR(20))");
+    Dropped.push_back(t);
+    Run("INSERT INTO " + t + " VALUES (1, 'keep')");
+    if (Pg()) {
+        Run("CREATE FUNCTION " + t + "_skip() RETURNS trigger LANGUAGE plpgsql AS "
+            "$$ BEGIN IF NEW.note = 'skip' THEN RETURN NULL; END IF; RETURN NEW; END $$");
+        Run("CREATE TRIGGER " + t + "_i BEFORE INSERT OR UPDATE ON " + t + " FOR EACH ROW EXECUTE FUNCTION " + t + "_skip()");
+    } else {
+        Run("CREATE TRIGGER " + t + "_i BEFORE INSERT ON " + t + " WHEN NEW.note = 'skip' BEGIN SELECT RAISE(IGNORE); END");
+        Run("CREATE TRIGGER " + t + "_u BEFORE UPDATE ON " + t + " WHEN NEW.note = 'skip' BEGIN SELECT RAISE(IGNORE); END");
+    }
+    auto g = Open("SELECT * FROM " + t + " ORDER BY id");
+    Click(g->ToolBar1->widgetForAction(g->Action_UpdateTggle));
+    // a new record typed after the last one
+    ClickCell(*g, 0, 0);
+    Key(g->DBGrid1, Qt::Key_Down);
+    ASSERT_EQ(g->DataSet()->State(), dsInsert);
+    for (const char* cell : {"2", "skip"}) {
+        Key(g->DBGrid1, Qt::Key_F2);
+        QLineEdit* e = CellEditor(*g);
+        ASSERT_NE(e, nullptr);
+        for (const QChar ch : Q(cell)) {
+            QTest::sendKeyEvent(QTest::Press, e, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, e, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        }
+        Key(e, Qt::Key_Tab);
+        if (QLineEdit* still = CellEditor(*g)) Key(still, Qt::Key_Escape);
+    }
+    Click(g->ToolBar1->widgetForAction(g->Action_Post));
+    Settle();
+    EXPECT_NE(LastError(*g).find(
+                  "行は追加されませんでした（データベースが行を書き込みませんでした。トリガーが取りやめた可能性があります）。"),
+              std::string::npos)
+        << LastError(*g);
+    EXPECT_EQ(Peer("SELECT id, note FROM " + t + " ORDER BY id"), "1|keep\n");
+    Click(g->ToolBar1->widgetForAction(g->Action_Cancel));
+    Settle();
+    EXPECT_EQ(g->Model()->rowCount(), 1) << "the grid shows no record the table does not hold";
+    TypeAndPost(*g, 1, "skip");
+    EXPECT_EQ(LastError(*g), "更新する行は書き込まれませんでした（データベースが変更を行いませんでした。"
+                             "トリガーが取りやめた可能性があります）。\n");
+    EXPECT_EQ(Peer("SELECT id, note FROM " + t + " ORDER BY id"), "1|keep\n");
+    EXPECT_EQ(Cell(*g, 0, 1), "keep");
+    if (Pg()) Run("DROP FUNCTION " + t + "_skip() CASCADE");
+}
+
+// Keyless records found by every value as held: a text SQLite's driver
+// gives as a blob, PostgreSQL's json, xml and point (which have no "=")
+// beside reals whose digits are not shown.
+TEST_P(GridTypesTest, AKeylessRecordIsFoundByValuesThatHaveNoEqualityOrLookLikeOthers) {
+    const std::string t = Table + "_nk";
+    Dropped.push_back(t);
+    if (Pg()) {
+        Run("CREATE TABLE " + t + " (j json, x xml, p point, f float8, r real, note text)");
+        Run("INSERT INTO " + t + " VALUES ('{\"a\":1}', '<a/>', '(1,2)', 0.30000000000000004, 0.1, 'a'), "
+            "('{\"a\":1}', '<a/>', '(1,2)', 0.3, 0.1, 'b')");
+    } else {
+        Run("CREATE TABLE " + t + " (x TEXT, note TEXT)");
+        Run("INSERT INTO " + t + " VALUES ('X''41''', 'a'), (x'41', 'b')");
+    }
+    auto g = Open("SELECT * FROM " + t + " ORDER BY note");
+    Click(g->ToolBar1->widgetForAction(g->Action_UpdateTggle));
+    const int note = ColumnOf(*g, "note");
+    TypeAndPost(*g, note, "z");
+    EXPECT_EQ(LastError(*g), "");
+    EXPECT_EQ(Peer("SELECT note FROM " + t + " ORDER BY note"), "b\nz\n");
+    if (Pg()) EXPECT_EQ(Peer("SELECT f FROM " + t + " WHERE note = 'z'"), "0.30000000000000004\n");
+    else EXPECT_EQ(Peer("SELECT typeof(x) FROM " + t + " WHERE note = 'z'"), "text\n");
+}
+
+// A table of another database (SQLite's attached one) or schema
+// (PostgreSQL's), named with it, is changed like one of main; the table of
+// the same name in main stays as it is.
+TEST_P(GridTypesTest, ATableOfAnAttachedDatabaseOrAnotherSchemaIsEditable) {
+    const std::string other = testutil::TempFolder("gridtypes-attached") + dbtest::UniqueName("other") + ".sqlite";
+    const std::string schema = Pg() ? Table + "_o" : std::string("o");
+    if (Pg()) Run("CREATE SCHEMA " + schema);
+    else Run("ATTACH DATABASE '" + other + "' AS o");
+    const std::string t = Table + "_t";
+    Run("CREATE TABLE " + schema + "." + t + " (id INTEGER PRIMARY KEY, note TEXT)");
+    Run("CREATE TABLE " + t + " (id INTEGER PRIMARY KEY, note TEXT)");
+    Dropped.push_back(t);
+    Run("INSERT INTO " + schema + "." + t + " VALUES (1, 'a')");
+    Run("INSERT INTO " + t + " VALUES (1, 'main')");
+    auto g = Open("SELECT * FROM " + schema + "." + t);
+    EXPECT_TRUE(g->DataSet()->CanModify());
+    Click(g->ToolBar1->widgetForAction(g->Action_UpdateTggle));
+    TypeAndPost(*g, 1, "別DB");
+    EXPECT_EQ(LastError(*g), "");
+    EXPECT_EQ(Cell(*g, 0, 1), "別DB");
+    const std::string attach = Pg() ? std::string() : "ATTACH '" + other + "' AS o; ";
+    EXPECT_EQ(Peer(attach + "SELECT note FROM " + schema + "." + t + "; SELECT note FROM " + t), "別DB\nmain\n");
+    g.reset();
+    if (Pg()) Run("DROP SCHEMA " + schema + " CASCADE");
+    else Run("DETACH DATABASE o");
 }
 
 }  // namespace
