@@ -383,7 +383,14 @@ void TField::SetAsString(std::string_view s) {
         // the text as its column's type, exactly as from a statement
         const std::string t = sys::Trim(text);
         double d;
-        if (!sys::TryStrToFloat(t, d))
+        std::string number = t;
+        if (FDataType == ftCurrency) {
+            // an amount as money is shown: "$1,234.50", "-$5"
+            number.erase(std::remove(number.begin(), number.end(), ','), number.end());
+            const size_t sign = !number.empty() && number[0] == '-' ? 1 : 0;
+            if (number.size() > sign && (number[sign] == '$' || number[sign] == '\\')) number.erase(sign, 1);
+        }
+        if (!sys::TryStrToFloat(number, d))
             throw EConvertError("'" + text + "' は有効な浮動小数点数値ではありません");
         SetValue(TVariant(t));
         return;

@@ -120,15 +120,22 @@ struct GridTypesTest : ::testing::TestWithParam<Db>, testutil::WithApp {
                                ") ELSE quote(" + c + ") END";
         return Peer("SELECT " + list + " FROM " + table + " ORDER BY id");
     }
-    // The value of one cell as the shell shows it.
-    std::string HeldOf(const std::string& table, const std::string& column, int id) const {
-        std::string v = Dump(table, {column});
-        Lines rows = TStringList(v).Items;
-        for (const std::string& r : rows)
-            if (r.rfind(std::to_string(id) + "|", 0) == 0) return r.substr(r.find('|') + 1);
-        return "<no row " + std::to_string(id) + ">";
+    // The cells of each row of a dump.
+    static std::vector<Lines> Cells(const std::string& dump) {
+        std::vector<Lines> rows;
+        for (const std::string& r : TStringList(dump).Items) {
+            if (r.empty()) continue;
+            rows.emplace_back();
+            size_t from = 0;
+            for (;;) {
+                const size_t bar = r.find('|', from);
+                rows.back().push_back(r.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+                if (bar == std::string::npos) break;
+                from = bar + 1;
+            }
+        }
+        return rows;
     }
-
     std::unique_ptr<TForm_Grid> Open(const std::string& sql) {
         auto g = std::make_unique<TForm_Grid>(nullptr, Query(sql));
         g->FlashSleep = [](int) {};
@@ -219,32 +226,34 @@ struct GridTypesTest : ::testing::TestWithParam<Db>, testutil::WithApp {
         auto g = Open("SELECT * FROM " + table + " ORDER BY id");
         Click(g->ToolBar1->widgetForAction(g->Action_UpdateTggle));
         ASSERT_FALSE(g->GridReadOnly());
+        std::string last = Dump(table, names);   // the table as the last case left it
         for (const TCase& k : cases) {
             SCOPED_TRACE(std::string(keyed ? "key " + Key + ": " : "keyless: ") + k.Column + " <- " + k.Typed);
             const int col = ColumnOf(*g, k.Column);
             ASSERT_GE(col, 0);
-            std::vector<std::string> others;
-            for (const std::string& n : names)
-                if (n != k.Column) others.push_back(n);
-            const std::string before = Dump(table, names), othersBefore = Dump(table, others);
-            const std::string secondBefore = HeldOf(table, k.Column, 2);
+            const size_t at = static_cast<size_t>(std::find(names.begin(), names.end(), k.Column) - names.begin()) + 1;
+            const std::string before = last;
             TypeAndPost(*g, col, k.Typed);
-            const std::string after = Dump(table, names);
+            const std::string after = last = Dump(table, names);
             if (*k.Refused) {
                 EXPECT_EQ(after, before) << "nothing is written";
                 EXPECT_NE(LastError(*g).find(k.Refused), std::string::npos) << LastError(*g);
                 continue;
             }
             EXPECT_EQ(LastError(*g), "");
-            EXPECT_EQ(HeldOf(table, k.Column, 1), k.Held);
-            // no other cell of that row, nor that cell of the other row, changed
-            EXPECT_EQ(Dump(table, others), othersBefore);
-            EXPECT_EQ(HeldOf(table, k.Column, 2), secondBefore);
+            // the first row's cell holds the typed value; no other cell of any row changed
+            std::vector<Lines> was = Cells(before), is = Cells(after);
+            ASSERT_EQ(is.size(), 2u) << after;
+            ASSERT_EQ(was.size(), 2u) << before;
+            EXPECT_EQ(is[0][at], k.Held);
+            is[0][at] = was[0][at];
+            EXPECT_EQ(is, was);
             EXPECT_EQ(Cell(*g, 0, col), k.Shown) << "the grid shows what the row holds";
             // the same text again is no change
             TypeAndPost(*g, col, k.Shown);
             EXPECT_EQ(LastError(*g), "");
-            EXPECT_EQ(Dump(table, names), after);
+            last = Dump(table, names);
+            EXPECT_EQ(last, after);
         }
         g.reset();
     }
@@ -304,6 +313,8 @@ TEST_P(GridTypesTest, EveryTypeTakesWhatIsTypedExactlyAndRefusesWhatItCannotHold
             {"f8", "123456789.123456789", "123456789.12345679", "123456789.123457"},
             {"f4", "0.1", "0.1", "0.1"},
             {"m", "12.50", "$12.50", "$12.50"},
+            {"m", "$1,234.25", "$1,234.25", "$1,234.25"},
+            {"m", "x", "", "", "'x' は有効な浮動小数点数値ではありません"},
             {"t", "日本語のテキスト", "日本語のテキスト", "日本語のテキスト"},
             {"c5", "ab", "ab", "ab   "},
             {"vc", "abcdefghij", "abcdefghij", "abcdefghij"},
