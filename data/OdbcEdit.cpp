@@ -710,7 +710,12 @@ TOdbcQuery::TFoundKey TOdbcQuery::ReadKey(size_t Row, int Col) const {
         k.Value = TVariant(HeldText(Row, Col));
         k.ColumnCast = "TEXT";
     } else if (kind == odbc::vkStamp) {
-        k.Value = TVariant(HeldText(Row, Col));   // the text as held ('1996-07-04')
+        // the text as held; a date at midnight may be held as the date alone ('1996-07-04')
+        const std::string held = HeldText(Row, Col);
+        k.Value = TVariant(held);
+        const std::string midnight = " 00:00:00";
+        if (held.size() == 10 + midnight.size() && held.compare(10, midnight.size(), midnight) == 0)
+            k.Alt = TVariant(held.substr(0, 10));
     } else {
         k.Value = v;
     }
@@ -944,7 +949,8 @@ void TOdbcQuery::InternalPost() {
         const size_t row = StoreRow(FCur);
         std::vector<bool> check(static_cast<size_t>(n), false), written(static_cast<size_t>(n), false);
         auto changed = [&](int c) { return written[static_cast<size_t>(c)]; };
-        bool any = false, variant = false;
+        // SQLite: what a changed cell held decides the form of some values
+        bool any = false, askHeld = false;
         for (int c = 0; c < n; ++c) {
             const size_t i = static_cast<size_t>(c);
             check[i] = FKeyColumns[i];
@@ -954,13 +960,15 @@ void TOdbcQuery::InternalPost() {
             if (FEdit[i] == old) continue;
             check[i] = written[i] = any = true;   // what it held must still be there
             // a number typed into a column that may hold numbers as numbers
-            // without being declared for them (SQLite: BLOB, no type)
+            // without being declared for them (BLOB, no type); a date
+            // typed where a date alone may be held
             if (FEdit[i].IsString() && !TField::IsNumericType(FieldDefs()[c].DataType)) {
                 int64_t whole = 0;
                 double real = 0;
                 const std::string& t = std::get<std::string>(FEdit[i].V);
-                variant = variant || odbc::IntegerOfText(t, whole) || odbc::FloatOfText(t, real, odbc::rwLayer);
+                askHeld = askHeld || odbc::IntegerOfText(t, whole) || odbc::FloatOfText(t, real, odbc::rwLayer);
             }
+            askHeld = askHeld || FEdit[i].IsDateTime();
         }
         if (!any) {
             FEdit.clear();
@@ -968,13 +976,17 @@ void TOdbcQuery::InternalPost() {
         }
         TOwnTransaction transaction(*FConnection);
         TFound found = FindRecord(row, check, "更新");
-        // SQLite: a column declared without a type keeps a number typed over
-        // a number as a number (its text would stay a text there)
-        std::vector<std::string> held(static_cast<size_t>(n));
-        if (variant && FConnection->Sqlite()) {
+        // SQLite keeps a number typed over a number as a number in a column
+        // declared without a type (its text would stay a text there), and a
+        // date typed over a date alone ('1996-07-04') as a date alone
+        std::vector<std::string> held(static_cast<size_t>(n));   // storage class, a blank, length
+        if (askHeld && FConnection->Sqlite()) {
             std::string list;
             for (int c = 0; c < n; ++c)
-                if (changed(c)) list += (list.empty() ? "typeof(" : ", typeof(") + Quoted(FBaseColumns[static_cast<size_t>(c)]) + ")";
+                if (changed(c)) {
+                    const std::string col = Quoted(FBaseColumns[static_cast<size_t>(c)]);
+                    list += (list.empty() ? "typeof(" : ", typeof(") + col + ") || ' ' || length(" + col + ")";
+                }
             std::vector<TVariant> where;
             const std::string sql = "SELECT " + list + " FROM " + FUpdateTable + found.Where(where);
             std::unique_ptr<TOdbcQuery> kinds = RunEdit(sql, where, "更新する行を確認できませんでした。");
@@ -992,8 +1004,8 @@ void TOdbcQuery::InternalPost() {
                 set += "NULL";
                 continue;
             }
-            TVariant v = WriteParam(c, FEdit[i], DateAloneText(HeldText(row, c)));
-            if (held[i] == "integer" || held[i] == "real") {
+            TVariant v = WriteParam(c, FEdit[i], held[i] == "text 10" && DateAloneText(HeldText(row, c).substr(0, 10)));
+            if (held[i].rfind("integer ", 0) == 0 || held[i].rfind("real ", 0) == 0) {
                 int64_t whole = 0;
                 double real = 0;
                 const std::string t = FEdit[i].AsString();

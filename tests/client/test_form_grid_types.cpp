@@ -367,6 +367,7 @@ TEST_P(GridTypesTest, EveryTypeTakesWhatIsTypedExactlyAndRefusesWhatItCannotHold
             {"bb", "BLOB", "x'0102'", "x'0102'"},
             {"dd", "DATETIME", "'1996-07-04'", "'1996-07-04'"},
             {"dt", "DATETIME", "'1996-07-04 10:00:00'", "'1996-07-04 10:00:00'"},
+            {"dm", "DATETIME", "'1996-07-04 00:00:00'", "'1996-07-04'"},
             {"da", "DATE", "'2021-01-05'", "'2021-01-05'"},
             {"bo", "BOOLEAN", "1", "1"},
             {"vc", "VARCHAR(10)", "'a'", "'a'"},
@@ -393,6 +394,9 @@ TEST_P(GridTypesTest, EveryTypeTakesWhatIsTypedExactlyAndRefusesWhatItCannotHold
             {"dd", "1996/07/05", "text:'1996-07-05'", "1996/07/05 00:00:00"},
             {"dd", "1996/13/05", "", "", "'1996/13/05' は有効な日付および時刻ではありません"},
             {"dt", "1996/07/05 11:00:00", "text:'1996-07-05 11:00:00'", "1996/07/05 11:00:00"},
+            // a date and time at midnight stays so; a date alone gets a time where it was typed
+            {"dm", "1996/07/05", "text:'1996-07-05 00:00:00'", "1996/07/05 00:00:00"},
+            {"dd", "1996/07/06 12:00:00", "text:'1996-07-06 12:00:00'", "1996/07/06 12:00:00"},
             {"da", "2021/01/06", "text:'2021-01-06'", "2021/01/06"},
             {"bo", "False", "integer:0", "False"},
             {"vc", "abc", "text:'abc'", "abc"},
