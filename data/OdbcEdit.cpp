@@ -662,15 +662,41 @@ TOdbcQuery::TSame TOdbcQuery::SameValue(size_t Row, int Col, const TOdbcQuery& N
     return !x || x->Hash == y->Hash ? Same : Differs;
 }
 
+void TOdbcQuery::THeldTexts::clear() {
+    FCells.clear();
+    FCells.shrink_to_fit();
+    FText.clear();
+    FText.shrink_to_fit();
+    FSorted = true;
+}
+
+void TOdbcQuery::THeldTexts::Note(uint64_t Key, std::string_view Text) {
+    // a fetch notes a rowset a column at a time, a post a new store row
+    if (!FCells.empty() && FCells.back().Key >= Key) FSorted = false;
+    FCells.push_back(TCell{Key, FText.size(), static_cast<uint32_t>(Text.size())});
+    FText.append(Text);
+}
+
+bool TOdbcQuery::THeldTexts::Find(uint64_t Key, std::string_view& Text) const {
+    if (FCells.empty()) return false;
+    if (!FSorted) {
+        // the last noted for a key stands
+        std::stable_sort(FCells.begin(), FCells.end(), [](const TCell& a, const TCell& b) { return a.Key < b.Key; });
+        FSorted = true;
+    }
+    auto it = std::upper_bound(FCells.begin(), FCells.end(), Key, [](uint64_t k, const TCell& c) { return k < c.Key; });
+    if (it == FCells.begin() || (--it)->Key != Key) return false;
+    Text = std::string_view(FText).substr(it->At, it->Len);
+    return true;
+}
+
 void TOdbcQuery::NoteHeldText(size_t storeRow, size_t col, std::string_view Text) {
-    FHeldTexts[(static_cast<uint64_t>(storeRow) << 20) | col] = std::string(Text);
+    FHeldTexts.Note((static_cast<uint64_t>(storeRow) << 20) | col, Text);
 }
 
 std::string TOdbcQuery::HeldText(size_t storeRow, int col) const {
-    if (!FHeldTexts.empty()) {
-        auto it = FHeldTexts.find((static_cast<uint64_t>(storeRow) << 20) | static_cast<uint64_t>(col));
-        if (it != FHeldTexts.end()) return it->second;
-    }
+    std::string_view held;
+    if (FHeldTexts.Find((static_cast<uint64_t>(storeRow) << 20) | static_cast<uint64_t>(col), held)) return std::string(held);
     std::string text(FColumns.at(static_cast<size_t>(col)).Bytes(storeRow));
     if (FValueKinds[static_cast<size_t>(col)] == odbc::vkStamp) std::replace(text.begin(), text.end(), '/', '-');
     return text;
@@ -861,10 +887,9 @@ void TOdbcQuery::AppendCell(int Col, const TOdbcQuery& From, size_t FromRow, int
     }
     // copied first: the store may be the one it comes from, and move as it grows
     const std::string bytes(From.FColumns[static_cast<size_t>(FromCol)].Bytes(FromRow));
-    if (!From.FHeldTexts.empty()) {
-        auto held = From.FHeldTexts.find((static_cast<uint64_t>(FromRow) << 20) | static_cast<uint64_t>(FromCol));
-        if (held != From.FHeldTexts.end()) NoteHeldText(at, static_cast<size_t>(Col), std::string(held->second));
-    }
+    std::string_view held;
+    if (From.FHeldTexts.Find((static_cast<uint64_t>(FromRow) << 20) | static_cast<uint64_t>(FromCol), held))
+        NoteHeldText(at, static_cast<size_t>(Col), std::string(held));   // a copy: the block may be this one's
     store.AppendBytes(bytes);
     if (const TInexactCell* x = From.InexactCell(FromRow, FromCol)) {
         TInexactCell copy = *x;

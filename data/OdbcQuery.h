@@ -293,7 +293,25 @@ private:
     std::vector<std::string> FBaseColumns; // per field; empty: not a column of the table
     std::vector<int> FSameColumn;          // per field: the field that writes the same column of the table; -1: none
     std::vector<std::string> FTypeNames;   // PostgreSQL: per field, the type the driver names
-    std::unordered_map<uint64_t, std::string> FHeldTexts;   // see NoteHeldText: (store row << 20) | field
+    // See NoteHeldText: the texts in one block, found by (store row << 20) | field.
+    class THeldTexts {
+    public:
+        void clear();
+        bool empty() const { return FCells.empty(); }
+        void Note(uint64_t Key, std::string_view Text);
+        bool Find(uint64_t Key, std::string_view& Text) const;
+
+    private:
+        struct TCell {
+            uint64_t Key;
+            uint64_t At;
+            uint32_t Len;
+        };
+        mutable std::vector<TCell> FCells;   // sorted by key when first looked in
+        mutable bool FSorted = true;
+        std::string FText;
+    };
+    THeldTexts FHeldTexts;
     std::string FQuote;                    // the driver's identifier quote
     bool FKeysLoaded = false;
     std::vector<bool> FKeyColumns;         // per field: part of the primary key (or the rowid that stands for it)
