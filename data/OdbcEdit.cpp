@@ -665,9 +665,11 @@ TOdbcQuery::TSame TOdbcQuery::SameValue(size_t Row, int Col, const TOdbcQuery& N
 void TOdbcQuery::THeldTexts::clear() {
     FCells.clear();
     FCells.shrink_to_fit();
+    FReals.clear();
+    FReals.shrink_to_fit();
     FText.clear();
     FText.shrink_to_fit();
-    FSorted = true;
+    FSorted = FRealsSorted = true;
 }
 
 void TOdbcQuery::THeldTexts::Note(uint64_t Key, std::string_view Text) {
@@ -677,16 +679,34 @@ void TOdbcQuery::THeldTexts::Note(uint64_t Key, std::string_view Text) {
     FText.append(Text);
 }
 
-bool TOdbcQuery::THeldTexts::Find(uint64_t Key, std::string_view& Text) const {
+void TOdbcQuery::THeldTexts::NoteReal(uint64_t Key, double Value) {
+    if (!FReals.empty() && FReals.back().first >= Key) FRealsSorted = false;
+    FReals.emplace_back(Key, Value);
+}
+
+bool TOdbcQuery::THeldTexts::Find(uint64_t Key, std::string& Text) const {
+    // the last noted for a key stands
+    if (!FReals.empty()) {
+        if (!FRealsSorted) {
+            std::stable_sort(FReals.begin(), FReals.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            FRealsSorted = true;
+        }
+        auto it = std::upper_bound(FReals.begin(), FReals.end(), Key, [](uint64_t k, const auto& c) { return k < c.first; });
+        if (it != FReals.begin() && (--it)->first == Key) {
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "%.17g", it->second);
+            Text = buf;
+            return true;
+        }
+    }
     if (FCells.empty()) return false;
     if (!FSorted) {
-        // the last noted for a key stands
         std::stable_sort(FCells.begin(), FCells.end(), [](const TCell& a, const TCell& b) { return a.Key < b.Key; });
         FSorted = true;
     }
     auto it = std::upper_bound(FCells.begin(), FCells.end(), Key, [](uint64_t k, const TCell& c) { return k < c.Key; });
     if (it == FCells.begin() || (--it)->Key != Key) return false;
-    Text = std::string_view(FText).substr(it->At, it->Len);
+    Text.assign(FText, it->At, it->Len);
     return true;
 }
 
@@ -694,9 +714,13 @@ void TOdbcQuery::NoteHeldText(size_t storeRow, size_t col, std::string_view Text
     FHeldTexts.Note((static_cast<uint64_t>(storeRow) << 20) | col, Text);
 }
 
+void TOdbcQuery::NoteHeldReal(size_t storeRow, size_t col, double Value) {
+    FHeldTexts.NoteReal((static_cast<uint64_t>(storeRow) << 20) | col, Value);
+}
+
 std::string TOdbcQuery::HeldText(size_t storeRow, int col) const {
-    std::string_view held;
-    if (FHeldTexts.Find((static_cast<uint64_t>(storeRow) << 20) | static_cast<uint64_t>(col), held)) return std::string(held);
+    std::string held;
+    if (FHeldTexts.Find((static_cast<uint64_t>(storeRow) << 20) | static_cast<uint64_t>(col), held)) return held;
     std::string text(FColumns.at(static_cast<size_t>(col)).Bytes(storeRow));
     if (FValueKinds[static_cast<size_t>(col)] == odbc::vkStamp) std::replace(text.begin(), text.end(), '/', '-');
     return text;
@@ -887,9 +911,9 @@ void TOdbcQuery::AppendCell(int Col, const TOdbcQuery& From, size_t FromRow, int
     }
     // copied first: the store may be the one it comes from, and move as it grows
     const std::string bytes(From.FColumns[static_cast<size_t>(FromCol)].Bytes(FromRow));
-    std::string_view held;
+    std::string held;
     if (From.FHeldTexts.Find((static_cast<uint64_t>(FromRow) << 20) | static_cast<uint64_t>(FromCol), held))
-        NoteHeldText(at, static_cast<size_t>(Col), std::string(held));   // a copy: the block may be this one's
+        NoteHeldText(at, static_cast<size_t>(Col), held);
     store.AppendBytes(bytes);
     if (const TInexactCell* x = From.InexactCell(FromRow, FromCol)) {
         TInexactCell copy = *x;

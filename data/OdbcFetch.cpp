@@ -472,7 +472,12 @@ void TOdbcQuery::TFetch::StoreValue(size_t C, std::string_view Bytes, size_t Row
     case vkStamp: StoreStamp(C, text, Row); return;
     default: break;
     }
-    if (shown && Shown != text) Q.NoteHeldText(store.Count(), C, text);
+    if (shown && Shown != text) {
+        // PostgreSQL writes a real with every digit it needs: its number is kept
+        double exact = 0;
+        if (Postgres && odbc::FloatOfText(text, exact, odbc::rwPostgres)) Q.NoteHeldReal(store.Count(), C, exact);
+        else Q.NoteHeldText(store.Count(), C, text);
+    }
     store.AppendBytes(shown ? std::string_view(Shown) : text);
 }
 

@@ -186,6 +186,7 @@ private:
     // "0.3", '1996-07-04' shown "1996/07/04 00:00:00"): a record is found
     // again, and a form kept, by the value as the database holds it.
     void NoteHeldText(size_t storeRow, size_t col, std::string_view Text);
+    void NoteHeldReal(size_t storeRow, size_t col, double Value);
     // That text, else the stored text with its date separators as the databases write them.
     std::string HeldText(size_t storeRow, int col) const;
     // Why the value at storeRow, col cannot be written back; empty when it can.
@@ -293,13 +294,16 @@ private:
     std::vector<std::string> FBaseColumns; // per field; empty: not a column of the table
     std::vector<int> FSameColumn;          // per field: the field that writes the same column of the table; -1: none
     std::vector<std::string> FTypeNames;   // PostgreSQL: per field, the type the driver names
-    // See NoteHeldText: the texts in one block, found by (store row << 20) | field.
+    // See NoteHeldText: the texts in one block, PostgreSQL's reals as their
+    // number (its text of every digit, which it reads back as that number),
+    // found by (store row << 20) | field.
     class THeldTexts {
     public:
         void clear();
-        bool empty() const { return FCells.empty(); }
+        bool empty() const { return FCells.empty() && FReals.empty(); }
         void Note(uint64_t Key, std::string_view Text);
-        bool Find(uint64_t Key, std::string_view& Text) const;
+        void NoteReal(uint64_t Key, double Value);
+        bool Find(uint64_t Key, std::string& Text) const;
 
     private:
         struct TCell {
@@ -308,7 +312,8 @@ private:
             uint32_t Len;
         };
         mutable std::vector<TCell> FCells;   // sorted by key when first looked in
-        mutable bool FSorted = true;
+        mutable std::vector<std::pair<uint64_t, double>> FReals;
+        mutable bool FSorted = true, FRealsSorted = true;
         std::string FText;
     };
     THeldTexts FHeldTexts;
