@@ -378,10 +378,21 @@ void TField::SetAsString(std::string_view s) {
         return;
     }
     case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: {
+        // the digits typed are the value: a double would round a numeric's
+        // digits ("0.1", "12345678901234567.123456789"); the database reads
+        // the text as its column's type, exactly as from a statement
+        const std::string t = sys::Trim(text);
         double d;
-        if (!sys::TryStrToFloat(sys::Trim(text), d))
+        std::string number = t;
+        if (FDataType == ftCurrency) {
+            // an amount as money is shown: "$1,234.50", "-$5"
+            number.erase(std::remove(number.begin(), number.end(), ','), number.end());
+            const size_t sign = !number.empty() && number[0] == '-' ? 1 : 0;
+            if (number.size() > sign && (number[sign] == '$' || number[sign] == '\\')) number.erase(sign, 1);
+        }
+        if (!sys::TryStrToFloat(number, d))
             throw EConvertError("'" + text + "' は有効な浮動小数点数値ではありません");
-        SetValue(TVariant(d));
+        SetValue(TVariant(t));
         return;
     }
     case ftBoolean: {

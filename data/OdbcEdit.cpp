@@ -1,6 +1,7 @@
 #include "OdbcQuery.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -58,6 +59,8 @@ void TOdbcQuery::TraceUpdateTable(void* stmt) {
     FOrigins = TColumnOrigins();
     const size_t count = static_cast<size_t>(FieldDefs().Count());
     FBaseColumns.assign(count, std::string());
+    FSameColumn.assign(count, -1);
+    FTypeNames.assign(count, std::string());
     TColumnOrigins& o = FOrigins;
     o.Tables.assign(count, std::string());
     o.Columns.assign(count, std::string());
@@ -75,6 +78,9 @@ void TOdbcQuery::TraceUpdateTable(void* stmt) {
         return;
     }
     o.NamesLossy = names.Count > 0;
+    // the types (json, point, timestamptz) whose values are not found again by "=" as read
+    if (FConnection->PostgreSql())
+        for (size_t c = 0; c < count; ++c) FTypeNames[c] = ColumnText(st, static_cast<SQLUSMALLINT>(c + 1), SQL_DESC_TYPE_NAME, utf8);
     if (FConnection->Sqlite()) {
         // the SQLite driver gives the label as the base column name, an alias included
         o.Labels.assign(count, std::string());
@@ -129,24 +135,30 @@ void TOdbcQuery::DecideUpdateTable() {
             one = false;   // a join: which table a change belongs to is not known
         }
         if (column.empty()) continue;   // a column of the table whose name is not known for certain
-        // the same column twice can be written only once
-        if (std::find(FBaseColumns.begin(), FBaseColumns.end(), column) == FBaseColumns.end())
-            FBaseColumns[static_cast<size_t>(c)] = column;
+        // the same column twice is written once; the other field shows what it holds
+        const auto first = std::find(FBaseColumns.begin(), FBaseColumns.end(), column);
+        if (first == FBaseColumns.end()) FBaseColumns[static_cast<size_t>(c)] = column;
+        else FSameColumn[static_cast<size_t>(c)] = static_cast<int>(first - FBaseColumns.begin());
     }
+    // SQLite names no schema: the one the statement names (an attached database's)
+    if (FConnection->Sqlite() && one && !FTableName.empty()) FTableSchema = FSqliteSchema;
     // The driver names each column's table and column but not which of the
     // table's rows the value came from: where the statement reads the table
     // more than once (a self-join, a subquery in FROM) a change would reach
     // another row than the one shown. So the columns count only where the
     // statement reads the one table itself (on SQLite they are told only then).
     if (one && !FTableName.empty() && !FConnection->Sqlite() &&
-        !ReadsItself(odbc::SingleTable(RunText(FSQL, FParamCheck)), FTableSchema, FTableName))
+        !ReadsItself(odbc::SingleTable(RunText(FSQL, FParamCheck)), FTableSchema, FTableName)) {
         FBaseColumns.assign(FBaseColumns.size(), std::string());
+        FSameColumn.assign(FSameColumn.size(), -1);
+    }
     const bool named = std::any_of(FBaseColumns.begin(), FBaseColumns.end(), [](const std::string& b) { return !b.empty(); });
     if (names.Count > 0) {
         FReadOnlyReason = "表や列の名前にシフトJISで表せない文字があります（\"?\" や似た文字に置き換わった名前は別の表や列を指します）。";
         FTableName.clear();
         FRowIdField = -1;
         FBaseColumns.assign(FBaseColumns.size(), std::string());
+        FSameColumn.assign(FSameColumn.size(), -1);
         return;
     }
     if (!one || FTableName.empty() || !named) {
@@ -155,6 +167,7 @@ void TOdbcQuery::DecideUpdateTable() {
         FTableName.clear();
         FRowIdField = -1;
         FBaseColumns.assign(FBaseColumns.size(), std::string());
+        FSameColumn.assign(FSameColumn.size(), -1);
         return;
     }
     char quote[8] = {0};
@@ -195,9 +208,11 @@ std::vector<std::string> TOdbcQuery::SqliteBaseColumns(const std::vector<std::st
     // table the value comes from) but not the column: its "base column" is
     // the label. The columns are told only where the statement reads the one
     // table itself, so that every name in its select list is a column of it;
-    // the driver names no schema, so a table of an attached database is not.
+    // the driver names no schema: the table is the one of the schema the
+    // statement names (main, or an attached database's).
+    FSqliteSchema.clear();
     const odbc::TSingleTable from = odbc::SingleTable(sql);
-    if (from.Name.empty() || (!from.Schema.empty() && !sys::SameText(from.Schema, "main"))) return bases;
+    if (from.Name.empty()) return bases;
     // A value of another table than the one read comes out of a subquery of
     // the select list: it is computed, not a column of the result's table.
     // (A view read gives none of its own name: nothing stays.)
@@ -209,10 +224,16 @@ std::vector<std::string> TOdbcQuery::SqliteBaseColumns(const std::vector<std::st
         else table = &t;
     }
     if (!table) return bases;
-    std::string quoted = "\"";
-    for (char ch : *table) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-    const std::vector<std::string> own = SqlitePreparedLabels("SELECT * FROM " + quoted + "\"");
+    auto quote = [](const std::string& name) {
+        std::string quoted = "\"";
+        for (char ch : name) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        return quoted + "\"";
+    };
+    const std::string schema = sys::SameText(from.Schema, "main") ? std::string() : from.Schema;
+    const std::vector<std::string> own =
+        SqlitePreparedLabels("SELECT * FROM " + (schema.empty() ? std::string() : quote(schema) + ".") + quote(*table));
     if (own.empty()) return bases;
+    FSqliteSchema = schema;
     // SQLite compares names without regard to case; the table's own spelling is used
     auto ownName = [&](const std::string& name) {
         for (const std::string& o : own)
@@ -288,7 +309,21 @@ void TOdbcQuery::LoadKeyColumns() {
     // the catalog's question is a step of the open transaction: failing, it undoes only itself
     std::optional<TOdbcConnection::TStep> step(std::in_place, *FConnection);
     TStmt st;
-    if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, FConnection->Handle(), &st.H))) {
+    if (FConnection->Sqlite() && !FTableSchema.empty()) {
+        // the driver's catalog knows only the main database's tables: an
+        // attached database's table is asked of its own schema
+        try {
+            std::unique_ptr<TOdbcQuery> pk = RunEdit("SELECT name FROM pragma_table_info(:p1, :p2) WHERE pk > 0 ORDER BY pk",
+                                                     {TVariant(FTableName), TVariant(FTableSchema)}, "");
+            for (size_t r = 0; r < pk->FRowCount; ++r) {
+                keys.emplace_back();
+                pk->GetRowText(r, 0, keys.back());
+            }
+            asked = true;
+        } catch (const EDatabaseError&) {
+            asked = false;
+        }
+    } else if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, FConnection->Handle(), &st.H))) {
         std::string cat = odbc::ApiText(FTableCatalog, utf8), sch = odbc::ApiText(FTableSchema, utf8),
                     tab = odbc::ApiText(FTableName, utf8);
         const SQLSMALLINT unit = static_cast<SQLSMALLINT>(odbc::UnitSize(utf8));
@@ -463,7 +498,7 @@ private:
 // and read ("2021-01-05 10:30:00"; a date or time alone where the field is
 // one), which both SQLite (which keeps it as that text) and PostgreSQL
 // (which reads it as the column's type) take as typed.
-TVariant ParamValue(const TVariant& V, TFieldType Type) {
+TVariant ParamValue(const TVariant& V, TFieldType Type, bool DateAlone = false) {
     if (!V.IsDateTime()) return V;
     const TSQLTimeStamp& t = V.AsDateTime();
     const bool noDate = t.Year == 0 && t.Month == 0 && t.Day == 0;
@@ -482,20 +517,44 @@ TVariant ParamValue(const TVariant& V, TFieldType Type) {
         clock += f;
     }
     if (noDate) return TVariant(clock);
-    if (noTime && Type == ftDate) return TVariant(std::string(date));
+    if (noTime && (Type == ftDate || DateAlone)) return TVariant(std::string(date));
     return TVariant(std::string(date) + " " + clock);
+}
+
+// A date alone as the databases write it ("1996-07-04").
+bool DateAloneText(std::string_view s) {
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (s[i] < '0' || s[i] > '9') return false;
+    return true;
+}
+
+// PostgreSQL types whose "=" with a value as read tells a record exactly
+// (json, xml and point have none; a real's text, a time stamp with a time
+// zone are not what the driver shows).
+bool PgExactType(const std::string& Type) {
+    for (const char* t : {"int2", "int4", "int8", "text", "varchar", "bpchar", "name", "uuid"})
+        if (Type == t) return true;
+    return false;
 }
 
 }  // namespace
 
 // How a record is found again: columns (as written in SQL) and their values,
 // each compared as the type it is cast to (none: as the parameter is bound).
+struct TOdbcQuery::TFoundKey {
+    TFoundKey() = default;
+    TFoundKey(std::string column, TVariant value, std::string cast)
+        : Column(std::move(column)), Value(std::move(value)), Cast(std::move(cast)) {}
+    std::string Column;
+    TVariant Value;
+    std::string Cast;
+    std::string ColumnCast;   // the column compared as this type
+    TVariant Alt;             // not null: the column holds Value or Alt
+};
+
 struct TOdbcQuery::TFound {
-    struct TKey {
-        std::string Column;
-        TVariant Value;
-        std::string Cast;
-    };
+    using TKey = TFoundKey;
     std::vector<TKey> Keys;
     bool RowVersion = false;   // Keys are PostgreSQL's tableoid and ctid, which a change gives anew
     // " WHERE ...", its parameters appended to Values (numbered on from those in it)
@@ -507,9 +566,18 @@ struct TOdbcQuery::TFound {
                 where += k.Column + " IS NULL";
                 continue;
             }
-            Values.push_back(k.Value);
-            const std::string p = ":p" + std::to_string(Values.size());
-            where += k.Column + " = " + (k.Cast.empty() ? p : "CAST(" + p + " AS " + k.Cast + ")");
+            const std::string column = k.ColumnCast.empty() ? k.Column : "CAST(" + k.Column + " AS " + k.ColumnCast + ")";
+            auto equals = [&](const TVariant& v) {
+                Values.push_back(v);
+                const std::string p = ":p" + std::to_string(Values.size());
+                return column + " = " + (k.Cast.empty() ? p : "CAST(" + p + " AS " + k.Cast + ")");
+            };
+            if (k.Alt.IsNull()) {
+                where += equals(k.Value);
+            } else {
+                where += "(" + equals(k.Value);
+                where += " OR " + equals(k.Alt) + ")";
+            }
         }
         return where;
     }
@@ -588,7 +656,128 @@ TOdbcQuery::TSame TOdbcQuery::SameValue(size_t Row, int Col, const TOdbcQuery& N
     // real with all its digits as the driver writes it); a text that did not
     // come through exactly is the same when the driver gave the same bytes
     if (was.Bytes(Row) != is.Bytes(NowRow) || !x != !y) return Differs;
+    // a real or a date shown alike may be held otherwise ("0.3" and 0.30000000000000004)
+    if ((!FHeldTexts.empty() || !Now.FHeldTexts.empty()) && HeldText(Row, Col) != Now.HeldText(NowRow, NowCol))
+        return Differs;
     return !x || x->Hash == y->Hash ? Same : Differs;
+}
+
+void TOdbcQuery::THeldTexts::clear() {
+    FCells.clear();
+    FCells.shrink_to_fit();
+    FReals.clear();
+    FReals.shrink_to_fit();
+    FText.clear();
+    FText.shrink_to_fit();
+    FSorted = FRealsSorted = true;
+}
+
+void TOdbcQuery::THeldTexts::Note(uint64_t Key, std::string_view Text) {
+    // a fetch notes a rowset a column at a time, a post a new store row
+    if (!FCells.empty() && FCells.back().Key >= Key) FSorted = false;
+    FCells.push_back(TCell{Key, FText.size(), static_cast<uint32_t>(Text.size())});
+    FText.append(Text);
+}
+
+void TOdbcQuery::THeldTexts::NoteReal(uint64_t Key, double Value) {
+    if (!FReals.empty() && FReals.back().first >= Key) FRealsSorted = false;
+    FReals.emplace_back(Key, Value);
+}
+
+bool TOdbcQuery::THeldTexts::Find(uint64_t Key, std::string& Text) const {
+    // the last noted for a key stands
+    if (!FReals.empty()) {
+        if (!FRealsSorted) {
+            std::stable_sort(FReals.begin(), FReals.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            FRealsSorted = true;
+        }
+        auto it = std::upper_bound(FReals.begin(), FReals.end(), Key, [](uint64_t k, const auto& c) { return k < c.first; });
+        if (it != FReals.begin() && (--it)->first == Key) {
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "%.17g", it->second);
+            Text = buf;
+            return true;
+        }
+    }
+    if (FCells.empty()) return false;
+    if (!FSorted) {
+        std::stable_sort(FCells.begin(), FCells.end(), [](const TCell& a, const TCell& b) { return a.Key < b.Key; });
+        FSorted = true;
+    }
+    auto it = std::upper_bound(FCells.begin(), FCells.end(), Key, [](uint64_t k, const TCell& c) { return k < c.Key; });
+    if (it == FCells.begin() || (--it)->Key != Key) return false;
+    Text.assign(FText, it->At, it->Len);
+    return true;
+}
+
+void TOdbcQuery::NoteHeldText(size_t storeRow, size_t col, std::string_view Text) {
+    FHeldTexts.Note((static_cast<uint64_t>(storeRow) << 20) | col, Text);
+}
+
+void TOdbcQuery::NoteHeldReal(size_t storeRow, size_t col, double Value) {
+    FHeldTexts.NoteReal((static_cast<uint64_t>(storeRow) << 20) | col, Value);
+}
+
+std::string TOdbcQuery::HeldText(size_t storeRow, int col) const {
+    std::string held;
+    if (FHeldTexts.Find((static_cast<uint64_t>(storeRow) << 20) | static_cast<uint64_t>(col), held)) return held;
+    std::string text(FColumns.at(static_cast<size_t>(col)).Bytes(storeRow));
+    if (FValueKinds[static_cast<size_t>(col)] == odbc::vkStamp) std::replace(text.begin(), text.end(), '/', '-');
+    return text;
+}
+
+TVariant TOdbcQuery::WriteParam(int Col, const TVariant& V, bool DateAlone) const {
+    // PostgreSQL reads a Boolean's text as its column's type (a number it would not take)
+    if (V.IsBoolean() && FConnection->PostgreSql()) return TVariant(std::string(V.AsBoolean() ? "true" : "false"));
+    return ParamValue(V, FieldDefs()[Col].DataType, DateAlone);
+}
+
+TOdbcQuery::TFoundKey TOdbcQuery::ReadKey(size_t Row, int Col) const {
+    const size_t i = static_cast<size_t>(Col);
+    TFoundKey k;
+    k.Column = Col == FRowIdField ? FRowIdName : Quoted(FBaseColumns[i]);
+    TVariant v;
+    if (!CellValue(Row, Col, v)) return k;   // IS NULL
+    const uint8_t kind = FValueKinds[i];
+    if (FConnection->PostgreSql()) {
+        // the value as the server wrote it (a real with all its digits),
+        // read as the column's type
+        if (v.IsBytes()) k.Value = v;
+        else if (v.IsBoolean()) k.Value = WriteParam(Col, v, false);
+        else k.Value = TVariant(HeldText(Row, Col));
+        // the driver shows a time stamp with a time zone in the session's
+        // zone without its offset: compared as shown, so that a value shown
+        // alike for two instants (the hour a clock goes back) finds both
+        if (FTypeNames[i] == "timestamptz") k.ColumnCast = k.Cast = "timestamp";
+        return k;
+    }
+    if (v.IsBytes()) {
+        // the driver gives a blob and a text spelled X'41' alike
+        k.Value = v;
+        k.Alt = TVariant(std::string(FColumns[i].Bytes(Row)));
+    } else if (kind == odbc::vkFloat && !v.IsInteger()) {
+        // a real as the driver wrote it, the text SQLite makes of it
+        k.Value = TVariant(HeldText(Row, Col));
+        k.ColumnCast = "TEXT";
+    } else if (kind == odbc::vkStamp) {
+        // the text as held; a date at midnight may be held as the date alone ('1996-07-04')
+        const std::string held = HeldText(Row, Col);
+        k.Value = TVariant(held);
+        const std::string midnight = " 00:00:00";
+        if (held.size() == 10 + midnight.size() && held.compare(10, midnight.size(), midnight) == 0)
+            k.Alt = TVariant(held.substr(0, 10));
+    } else {
+        k.Value = v;
+    }
+    return k;
+}
+
+bool TOdbcQuery::NarrowsExactly(size_t Row, int Col) const {
+    const size_t i = static_cast<size_t>(Col);
+    if (FColumns[i].IsNull(Row)) return true;
+    if (FConnection->PostgreSql()) return PgExactType(FTypeNames[i]);
+    TVariant v;
+    return ComparableType(FieldDefs()[Col].DataType) && CellValue(Row, Col, v) && !v.IsBytes();
 }
 
 TOdbcQuery::TFound TOdbcQuery::FindRecord(size_t Row, const std::vector<bool>& Check, const char* Action) {
@@ -600,20 +789,19 @@ TOdbcQuery::TFound TOdbcQuery::FindRecord(size_t Row, const std::vector<bool>& C
     TFound found;
     for (int c = 0; c < n; ++c) {
         const size_t i = static_cast<size_t>(c);
-        TVariant v;
         if (keyed) {
-            if (!FKeyColumns[i]) continue;
-            CellValue(Row, c, v);
-            found.Keys.push_back({c == FRowIdField ? FRowIdName : Quoted(FBaseColumns[i]), ParamValue(v, FieldDefs()[c].DataType), ""});
+            if (FKeyColumns[i]) found.Keys.push_back(ReadKey(Row, c));
         } else if (!FBaseColumns[i].empty()) {
             // without a key every value tells the record: those that compare
             // exactly in SQL narrow the search, the others are compared as read
-            if (!CellValue(Row, c, v) || ComparableType(FieldDefs()[c].DataType))
-                found.Keys.push_back({Quoted(FBaseColumns[i]), v, ""});
+            if (NarrowsExactly(Row, c)) found.Keys.push_back(ReadKey(Row, c));
         }
     }
-    // without a key, the record's own identity (PostgreSQL's row version, SQLite's rowid)
-    const std::vector<std::pair<std::string, std::string>> ident = keyed ? decltype(FRowIdent)() : FRowIdent;
+    // The record's own identity: without a key, SQLite's rowid; on
+    // PostgreSQL always its row version, so that the change goes to the one
+    // record found and locked here, however its key compares.
+    const bool pg = FConnection->PostgreSql();
+    const std::vector<std::pair<std::string, std::string>> ident = keyed && !pg ? decltype(FRowIdent)() : FRowIdent;
     std::string list;
     for (const auto& id : ident) list += id.first + ", ";
     std::vector<TVariant> values;
@@ -622,14 +810,30 @@ TOdbcQuery::TFound TOdbcQuery::FindRecord(size_t Row, const std::vector<bool>& C
     if (FConnection->PostgreSql()) sql += " FOR UPDATE";
     std::unique_ptr<TOdbcQuery> now = RunEdit(sql, values, (action + "する行を確認できませんでした。").c_str());
     const std::vector<int> cols = ReadBackColumns(FBaseColumns, FRowIdField, static_cast<int>(ident.size()));
+    if (keyed && now->FRowCount > 1) {
+        // the key's value as shown stands for more than one record
+        std::string names;
+        for (int c = 0; c < n; ++c)
+            if (FKeyColumns[static_cast<size_t>(c)]) names += (names.empty() ? "'" : "、'") + FieldDefs()[c].Name + "'";
+        throw EDatabaseError(action + "する行を一つに特定できません。キーの列 " + names + " の表示している値にあたる行が " +
+                             std::to_string(now->FRowCount) +
+                             " 行あります（表示では区別できない値です）。何も書き込んでいません。");
+    }
     std::vector<size_t> holding;
+    int unknown = -1;   // a column whose value could not be compared with what was read
     for (size_t r = 0; r < now->FRowCount; ++r) {
         bool all = true;
         for (int c = 0; c < n && all && !keyed; ++c)
-            if (!FBaseColumns[static_cast<size_t>(c)].empty())
-                all = SameValue(Row, c, *now, r, cols[static_cast<size_t>(c)]) == Same;
+            if (!FBaseColumns[static_cast<size_t>(c)].empty()) {
+                const TSame same = SameValue(Row, c, *now, r, cols[static_cast<size_t>(c)]);
+                if (same == Unknown && unknown < 0) unknown = c;
+                all = same == Same;
+            }
         if (all) holding.push_back(r);
     }
+    if (holding.empty() && unknown >= 0)
+        throw EDatabaseError(action + "する行を特定できません。列 '" + FieldDefs()[unknown].Name +
+                             "' の値は読み込んだ値と比べられないため、行を探せません（主キーのない表です）。何も書き込んでいません。");
     if (holding.empty())
         throw EDatabaseError(action + "する行が見つかりません。読み込んだ後に変更または削除された可能性があります。");
     if (holding.size() > 1)
@@ -659,7 +863,7 @@ TOdbcQuery::TFound TOdbcQuery::FindRecord(size_t Row, const std::vector<bool>& C
             now->GetRowText(at, static_cast<int>(k), id);
             found.Keys.push_back({ident[k].first, TVariant(id), ident[k].second});
         }
-        found.RowVersion = FConnection->PostgreSql();
+        found.RowVersion = pg;
     }
     return found;
 }
@@ -680,8 +884,10 @@ bool TOdbcQuery::KeepReadBack(const std::string& Where, const std::vector<TVaria
     if (now->FRowCount != 1) return false;
     const std::vector<int> cols = ReadBackColumns(FBaseColumns, FRowIdField, 0);
     for (int c = 0; c < FieldDefs().Count(); ++c) {
-        // a field not read back (an expression's) keeps what it showed
-        const int col = cols[static_cast<size_t>(c)];
+        // a field not read back (an expression's) keeps what it showed; one
+        // that repeats a column shows what that column now holds
+        const int same = FSameColumn.empty() ? -1 : FSameColumn[static_cast<size_t>(c)];
+        const int col = cols[static_cast<size_t>(same >= 0 ? same : c)];
         if (col >= 0) AppendCell(c, *now, 0, col);
         else AppendCell(c, *this, Old, c);
     }
@@ -705,6 +911,9 @@ void TOdbcQuery::AppendCell(int Col, const TOdbcQuery& From, size_t FromRow, int
     }
     // copied first: the store may be the one it comes from, and move as it grows
     const std::string bytes(From.FColumns[static_cast<size_t>(FromCol)].Bytes(FromRow));
+    std::string held;
+    if (From.FHeldTexts.Find((static_cast<uint64_t>(FromRow) << 20) | static_cast<uint64_t>(FromCol), held))
+        NoteHeldText(at, static_cast<size_t>(Col), held);
     store.AppendBytes(bytes);
     if (const TInexactCell* x = From.InexactCell(FromRow, FromCol)) {
         TInexactCell copy = *x;
@@ -733,7 +942,9 @@ void TOdbcQuery::KeepValue(int Col, const TVariant& V) {
 size_t TOdbcQuery::KeepValues(const std::vector<TVariant>& Values, size_t Old) {
     for (int c = 0; c < FieldDefs().Count(); ++c) {
         // a column of the table as written; a rowid or an expression as it was
+        const int same = FSameColumn.empty() ? -1 : FSameColumn[static_cast<size_t>(c)];
         if (!FBaseColumns[static_cast<size_t>(c)].empty()) KeepValue(c, Values[static_cast<size_t>(c)]);
+        else if (same >= 0) KeepValue(c, Values[static_cast<size_t>(same)]);
         else AppendCell(c, *this, Old, c);
     }
     return FStoreRows++;
@@ -787,7 +998,8 @@ void TOdbcQuery::InternalPost() {
         const size_t row = StoreRow(FCur);
         std::vector<bool> check(static_cast<size_t>(n), false), written(static_cast<size_t>(n), false);
         auto changed = [&](int c) { return written[static_cast<size_t>(c)]; };
-        std::string set;
+        // SQLite: what a changed cell held decides the form of some values
+        bool any = false, askHeld = false;
         for (int c = 0; c < n; ++c) {
             const size_t i = static_cast<size_t>(c);
             check[i] = FKeyColumns[i];
@@ -795,39 +1007,93 @@ void TOdbcQuery::InternalPost() {
             TVariant old;
             CellValue(row, c, old);
             if (FEdit[i] == old) continue;
-            check[i] = written[i] = true;   // what it held must still be there
-            set += set.empty() ? " SET " : ", ";
-            set += Quoted(FBaseColumns[i]) + " = ";
-            if (FEdit[i].IsNull()) {
-                set += "NULL";
-            } else {
-                values.push_back(ParamValue(FEdit[i], FieldDefs()[c].DataType));
-                set += ":p" + std::to_string(values.size());
+            check[i] = written[i] = any = true;   // what it held must still be there
+            // a number typed into a column that may hold numbers as numbers
+            // without being declared for them (BLOB, no type); a date
+            // typed where a date alone may be held
+            if (FEdit[i].IsString() && !TField::IsNumericType(FieldDefs()[c].DataType)) {
+                int64_t whole = 0;
+                double real = 0;
+                const std::string& t = std::get<std::string>(FEdit[i].V);
+                askHeld = askHeld || odbc::IntegerOfText(t, whole) || odbc::FloatOfText(t, real, odbc::rwLayer);
             }
+            askHeld = askHeld || FEdit[i].IsDateTime();
         }
-        if (set.empty()) {
+        if (!any) {
             FEdit.clear();
             return;
         }
         TOwnTransaction transaction(*FConnection);
         TFound found = FindRecord(row, check, "更新");
+        // SQLite keeps a number typed over a number as a number in a column
+        // declared without a type (its text would stay a text there), and a
+        // date typed over a date alone ('1996-07-04') as a date alone
+        std::vector<std::string> held(static_cast<size_t>(n));   // storage class, a blank, length
+        if (askHeld && FConnection->Sqlite()) {
+            std::string list;
+            for (int c = 0; c < n; ++c)
+                if (changed(c)) {
+                    const std::string col = Quoted(FBaseColumns[static_cast<size_t>(c)]);
+                    list += (list.empty() ? "typeof(" : ", typeof(") + col + ") || ' ' || length(" + col + ")";
+                }
+            std::vector<TVariant> where;
+            const std::string sql = "SELECT " + list + " FROM " + FUpdateTable + found.Where(where);
+            std::unique_ptr<TOdbcQuery> kinds = RunEdit(sql, where, "更新する行を確認できませんでした。");
+            for (int c = 0, k = 0; c < n && kinds->FRowCount == 1; ++c)
+                if (changed(c)) kinds->GetRowText(0, k++, held[static_cast<size_t>(c)]);
+        }
+        std::string set;
+        std::vector<TVariant> given(static_cast<size_t>(n));   // each value as written
+        for (int c = 0; c < n; ++c) {
+            const size_t i = static_cast<size_t>(c);
+            if (!changed(c)) continue;
+            set += set.empty() ? " SET " : ", ";
+            set += Quoted(FBaseColumns[i]) + " = ";
+            if (FEdit[i].IsNull()) {
+                set += "NULL";
+                continue;
+            }
+            TVariant v = WriteParam(c, FEdit[i], held[i] == "text 10" && DateAloneText(HeldText(row, c).substr(0, 10)));
+            if (held[i].rfind("integer ", 0) == 0 || held[i].rfind("real ", 0) == 0) {
+                int64_t whole = 0;
+                double real = 0;
+                const std::string t = FEdit[i].AsString();
+                if (odbc::IntegerOfText(t, whole)) v = TVariant(whole);
+                else if (odbc::FloatOfText(t, real, odbc::rwLayer) && std::isfinite(real)) v = TVariant(real);
+            }
+            values.push_back(v);
+            given[i] = v;
+            set += ":p" + std::to_string(values.size());
+        }
         // the WHERE's parameters are numbered on from the SET's
         const std::string sql = "UPDATE " + FUpdateTable + set + found.Where(values);
         TFound after = found;
+        // the record was found and is held in this transaction: a change of
+        // no row is one the database itself did not make (a trigger)
+        const char* skipped = "更新する行は書き込まれませんでした（データベースが変更を行いませんでした。トリガーが取りやめた可能性があります）。";
         if (found.RowVersion) {
             // the record's row version changes with it
-            std::unique_ptr<TOdbcQuery> done = RunEdit(sql + " RETURNING tableoid, ctid", values, "行を更新できませんでした。");
-            if (!after.TakeRowVersion(*done))
-                throw EDatabaseError("更新する行が見つかりません。読み込んだ後に変更または削除された可能性があります。");
+            std::unique_ptr<TOdbcQuery> done;
+            try {
+                done = RunEdit(sql + " RETURNING tableoid, ctid", values, "行を更新できませんでした。");
+            } catch (const EOdbcError& e) {
+                // the driver ends a change of no row (SQL_NO_DATA) without the
+                // result its RETURNING describes: fetching it is out of sequence
+                if (e.SQLState != "HY010") throw;
+            }
+            if (!done || !after.TakeRowVersion(*done)) throw EDatabaseError(skipped);
         } else {
             int64_t done = 0;
             RunEdit(sql, values, "行を更新できませんでした。", &done);
-            if (done == 0) throw EDatabaseError("更新する行が見つかりません。読み込んだ後に変更または削除された可能性があります。");
+            if (done == 0) throw EDatabaseError(skipped);
             // a value written is the one the record is found by from now on
             for (TFound::TKey& k : after.Keys)
                 for (int c = 0; c < n; ++c)
-                    if (changed(c) && k.Column == Quoted(FBaseColumns[static_cast<size_t>(c)]))
-                        k.Value = ParamValue(FEdit[static_cast<size_t>(c)], FieldDefs()[c].DataType);
+                    if (changed(c) && k.Column == Quoted(FBaseColumns[static_cast<size_t>(c)])) {
+                        k.Value = given[static_cast<size_t>(c)];
+                        k.ColumnCast.clear();
+                        k.Alt = TVariant();
+                    }
         }
         // the record as the database now holds it
         std::vector<TVariant> afterValues;
@@ -843,7 +1109,7 @@ void TOdbcQuery::InternalPost() {
             const size_t i = static_cast<size_t>(c);
             if (FBaseColumns[i].empty() || FEdit[i].IsNull()) continue;
             cols += (cols.empty() ? "" : ", ") + Quoted(FBaseColumns[i]);
-            values.push_back(ParamValue(FEdit[i], FieldDefs()[c].DataType));
+            values.push_back(WriteParam(c, FEdit[i], false));
             vals += (vals.empty() ? ":p" : ", :p") + std::to_string(values.size());
         }
         const std::string sql = cols.empty() ? "INSERT INTO " + FUpdateTable + " DEFAULT VALUES"
@@ -851,12 +1117,15 @@ void TOdbcQuery::InternalPost() {
         TOwnTransaction transaction(*FConnection);
         // the new record, to read it back with the values the database gave it (a generated key, defaults)
         TFound added;
+        // a record the database did not add (a trigger skipped it) is not shown as added
+        const char* skipped = "行は追加されませんでした（データベースが行を書き込みませんでした。トリガーが取りやめた可能性があります）。";
         if (FConnection->PostgreSql() && !FRowIdent.empty()) {
             std::unique_ptr<TOdbcQuery> done = RunEdit(sql + " RETURNING tableoid, ctid", values, "行を追加できませんでした。");
-            added.TakeRowVersion(*done);
+            if (!added.TakeRowVersion(*done)) throw EDatabaseError(skipped);
         } else {
             int64_t done = 0;
             RunEdit(sql, values, "行を追加できませんでした。", &done);
+            if (done == 0) throw EDatabaseError(skipped);
             // by the key it was given, else (SQLite) as the record it inserted last
             bool given = std::find(FKeyColumns.begin(), FKeyColumns.end(), true) != FKeyColumns.end();
             for (int c = 0; c < n && given; ++c)
@@ -864,7 +1133,7 @@ void TOdbcQuery::InternalPost() {
                     given = c != FRowIdField && !FEdit[static_cast<size_t>(c)].IsNull();
                     if (given)
                         added.Keys.push_back({Quoted(FBaseColumns[static_cast<size_t>(c)]),
-                                              ParamValue(FEdit[static_cast<size_t>(c)], FieldDefs()[c].DataType), ""});
+                                              WriteParam(c, FEdit[static_cast<size_t>(c)], false), ""});
                 }
             if (!given) added.Keys.clear();
         }
@@ -902,7 +1171,9 @@ void TOdbcQuery::InternalDelete() {
     std::vector<TVariant> values;
     int64_t done = 0;
     RunEdit("DELETE FROM " + FUpdateTable + found.Where(values), values, "行を削除できませんでした。", &done);
-    if (done == 0) throw EDatabaseError("削除する行が見つかりません。読み込んだ後に変更または削除された可能性があります。");
+    // the record was found and is held in this transaction
+    if (done == 0)
+        throw EDatabaseError("行は削除されませんでした（データベースが行を削除しませんでした。トリガーが取りやめた可能性があります）。");
     transaction.Commit();
     MaterialiseRowMap();
     FRowMap.erase(FRowMap.begin() + FCur);

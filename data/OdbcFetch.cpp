@@ -246,6 +246,7 @@ void TOdbcQuery::TFetch::DescribeColumns() {
     Q.FValueKinds.clear();
     Q.FInexact.clear();
     Q.FInexactChars.clear();
+    Q.FHeldTexts.clear();
     Q.FAnyUnreadable = false;
     Q.FSqliteBlobs = Sqlite;
     Q.FRowCount = 0;
@@ -471,6 +472,12 @@ void TOdbcQuery::TFetch::StoreValue(size_t C, std::string_view Bytes, size_t Row
     case vkStamp: StoreStamp(C, text, Row); return;
     default: break;
     }
+    if (shown && Shown != text) {
+        // PostgreSQL writes a real with every digit it needs: its number is kept
+        double exact = 0;
+        if (Postgres && odbc::FloatOfText(text, exact, odbc::rwPostgres)) Q.NoteHeldReal(store.Count(), C, exact);
+        else Q.NoteHeldText(store.Count(), C, text);
+    }
     store.AppendBytes(shown ? std::string_view(Shown) : text);
 }
 
@@ -485,6 +492,7 @@ void TOdbcQuery::TFetch::StoreStamp(size_t C, std::string_view Text, size_t Row)
     // infinity apart; the server's text of a time stamp before the era is
     // the driver's; a year past 9999 it keeps no month or day of.
     if (!Postgres || p.Type == ftTime || (parsed && Text != "9999-12-31 23:59:59")) {
+        if (parsed && !odbc::SameStampText(Text, Shown)) Q.NoteHeldText(store.Count(), C, Text);
         store.AppendBytes(parsed ? std::string_view(Shown) : Text);
         return;
     }

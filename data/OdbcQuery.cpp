@@ -299,6 +299,7 @@ void TOdbcQuery::InternalClose() {
     FOrigins = TColumnOrigins();
     FInexact.clear();
     FInexactChars.clear();
+    FHeldTexts.clear();
     FAnyUnreadable = false;
 }
 
@@ -339,10 +340,11 @@ bool TOdbcQuery::CellValue(size_t storeRow, int col, TVariant& value) const {
         return true;
     }
     case vkFloat: {
-        // an integer kept with all its digits, past those a double holds exactly, is that integer
+        // an integer (SQLite keeps those of a NUMERIC column so) of more
+        // digits than a real shows (15) is that integer, shown with every digit
         int64_t i = 0;
         double v = 0;
-        if (odbc::IntegerOfText(t, i) && (i > (int64_t(1) << 53) || i < -(int64_t(1) << 53))) value = TVariant(i);
+        if (odbc::IntegerOfText(t, i) && (i >= 1000000000000000 || i <= -1000000000000000)) value = TVariant(i);
         else if (odbc::FloatOfText(t, v, odbc::rwLayer)) value = TVariant(v);
         else break;
         return true;

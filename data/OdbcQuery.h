@@ -181,6 +181,14 @@ private:
     void NoteUnreadable(size_t storeRow, size_t col);
     // Bytes (the API's text of the value at storeRow, col) did not come through exactly.
     void NoteLossy(size_t storeRow, size_t col, std::string_view Bytes, bool Utf8);
+    // The driver's own text of a real or a date kept beside the form shown,
+    // where that form does not give it back ("0.30000000000000004" shown
+    // "0.3", '1996-07-04' shown "1996/07/04 00:00:00"): a record is found
+    // again, and a form kept, by the value as the database holds it.
+    void NoteHeldText(size_t storeRow, size_t col, std::string_view Text);
+    void NoteHeldReal(size_t storeRow, size_t col, double Value);
+    // That text, else the stored text with its date separators as the databases write them.
+    std::string HeldText(size_t storeRow, int col) const;
     // Why the value at storeRow, col cannot be written back; empty when it can.
     std::string InexactRefusal(size_t storeRow, int col) const;
     void CheckConnected() const;
@@ -219,6 +227,13 @@ private:
     // key or, without one, by its values: raises unless exactly one record
     // holds it, or when a field of Check no longer holds what was read.
     TFound FindRecord(size_t Row, const std::vector<bool>& Check, const char* Action);
+    // Store row Row's value of field Col as a record is found by it (compared as the database holds it).
+    struct TFoundKey;
+    TFoundKey ReadKey(size_t Row, int Col) const;
+    // Whether "=" with that value finds exactly the records that hold it (else it is compared as read).
+    bool NarrowsExactly(size_t Row, int Col) const;
+    // A value typed into field Col as a statement's parameter (DateAlone: a date without a time is written so).
+    TVariant WriteParam(int Col, const TVariant& V, bool DateAlone) const;
     // The select list that reads the fields back (columns of the table, a rowid).
     std::string ReadBackList() const;
     // A statement of an edit through the connection: its rows when it has any
@@ -277,12 +292,38 @@ private:
     std::string FReadOnlyReason;           // why not, in words
     std::string FTableCatalog, FTableSchema, FTableName;
     std::vector<std::string> FBaseColumns; // per field; empty: not a column of the table
+    std::vector<int> FSameColumn;          // per field: the field that writes the same column of the table; -1: none
+    std::vector<std::string> FTypeNames;   // PostgreSQL: per field, the type the driver names
+    // See NoteHeldText: the texts in one block, PostgreSQL's reals as their
+    // number (its text of every digit, which it reads back as that number),
+    // found by (store row << 20) | field.
+    class THeldTexts {
+    public:
+        void clear();
+        bool empty() const { return FCells.empty() && FReals.empty(); }
+        void Note(uint64_t Key, std::string_view Text);
+        void NoteReal(uint64_t Key, double Value);
+        bool Find(uint64_t Key, std::string& Text) const;
+
+    private:
+        struct TCell {
+            uint64_t Key;
+            uint64_t At;
+            uint32_t Len;
+        };
+        mutable std::vector<TCell> FCells;   // sorted by key when first looked in
+        mutable std::vector<std::pair<uint64_t, double>> FReals;
+        mutable bool FSorted = true, FRealsSorted = true;
+        std::string FText;
+    };
+    THeldTexts FHeldTexts;
     std::string FQuote;                    // the driver's identifier quote
     bool FKeysLoaded = false;
     std::vector<bool> FKeyColumns;         // per field: part of the primary key (or the rowid that stands for it)
     int FRowIdField = -1;                  // SQLite: the field that is the rowid the result selected
     std::string FRowIdName;                // its name there ("rowid", "oid", "_rowid_")
     std::vector<std::string> FTableColumns;   // SQLite: the table's own columns
+    std::string FSqliteSchema;             // SQLite: the attached database the statement names; empty: main
     // What tells a record of a table without a key apart, with the type its
     // value is compared as: PostgreSQL's tableoid and ctid (not in a view),
     // SQLite's rowid; none: only its values, as far as they compare in SQL.

@@ -234,4 +234,15 @@ bool StampOfText(std::string_view s, TSQLTimeStamp& v) {
     return true;
 }
 
+bool SameStampText(std::string_view Held, std::string_view Shown) {
+    // a date alone shown at midnight
+    const std::string_view midnight = " 00:00:00";
+    if (Held.size() == 10 && Shown.size() == 10 + midnight.size() && Shown.substr(10) == midnight)
+        Shown = Shown.substr(0, 10);
+    if (Held.size() != Shown.size()) return false;
+    for (size_t i = 0; i < Held.size(); ++i)
+        if (Held[i] != (Shown[i] == '/' ? '-' : Shown[i])) return false;
+    return true;
+}
+
 }  // namespace odbc

@@ -55,6 +55,13 @@ bool BooleanText(std::string_view s, std::string& out);
 // a date and a time shows both. False for any other text (a time zone, an
 // era, words), which is then shown as it is.
 bool StampText(std::string_view s, TFieldType type, std::string& out);
+// Whether Held, a date or time as the database wrote it, is the text the
+// databases read for Shown (StampText's form): the same but for '-' in
+// place of '/' ("1996-07-04 00:00:00" for "1996/07/04 00:00:00"), or the
+// date alone of a time stamp at midnight ("1996-07-04"); not
+// "1996-07-04T00:00" nor "1996-7-4". The grid finds and writes such a date
+// alone by asking the database what it holds.
+bool SameStampText(std::string_view Held, std::string_view Shown);
 // The date-time of a text in the layer's form (as StampText writes it);
 // false for any other text.
 bool StampOfText(std::string_view s, TSQLTimeStamp& v);

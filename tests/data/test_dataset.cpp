@@ -165,6 +165,48 @@ TEST(DataSet, EditPostAndCancelFollowTheModifiedFlag) {
     }
 }
 
+// A number typed into a numeric, real or money field keeps the digits typed
+// (a double would round them); what is no number is refused.
+TEST(DataSet, ANumberTypedKeepsItsDigits) {
+    struct TCase {
+        TFieldType Type;
+        const char* Typed;
+        const char* Kept;   // null: refused
+    };
+    const TCase cases[] = {
+        {ftFloat, "12345678901234567.123456789", "12345678901234567.123456789"},
+        {ftFloat, " 0.1 ", "0.1"},
+        {ftFloat, "-9223372036854775807", "-9223372036854775807"},
+        {ftFloat, "1e-400", "1e-400"},
+        {ftBCD, "1234567890123456789.5", "1234567890123456789.5"},
+        {ftFMTBcd, "0.30000000000000004", "0.30000000000000004"},
+        {ftCurrency, "$1,234.25", "$1,234.25"},
+        {ftCurrency, "-$5", "-$5"},
+        {ftFloat, "$5", nullptr},
+        {ftFloat, "1x9", nullptr},
+        {ftCurrency, "x", nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        TMemDataSet ds;
+        ds.FieldDefs().Add("N", c.Type);
+        ds.AddRow({TVariant()});
+        ds.Open();
+        ds.Edit();
+        if (!c.Kept) {
+            try {
+                ds.Fields(0).SetAsString(c.Typed);
+                ADD_FAILURE() << "taken";
+            } catch (const EConvertError& e) {
+                EXPECT_EQ(e.Message, std::string("'") + c.Typed + "' は有効な浮動小数点数値ではありません");
+            }
+            continue;
+        }
+        ds.Fields(0).SetAsString(c.Typed);
+        EXPECT_EQ(ds.Fields(0).Value(), TVariant(std::string(c.Kept)));
+    }
+}
+
 TEST(DataSet, AppendInsertAndDelete) {
     auto ds = ThreeRows();
     ds->Append();
