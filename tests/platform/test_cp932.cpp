@@ -5,6 +5,7 @@
 #include "CP932.h"
 #include "CP932Loss.h"
 #include "CP932Tables.h"
+#include "CP932Text.h"
 #include "Cp932Oracle.h"
 #include "TestUtil.h"
 
@@ -132,6 +133,29 @@ TEST(CP932, LeadBytes) {
 }
 
 // The tables compiled into the program are iconv's mapping as this machine has it.
+// The backward test of a second byte agrees with CharLen walking from the
+// start, for every three bytes drawn from the bytes that matter (lead bytes,
+// trail bytes, both, neither, 0x5C, quotes, line breaks, NUL), at every place.
+TEST(CP932, SecondByteTestIsCharLenBackwards) {
+    std::vector<char> bytes;
+    for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+    const char some[] = {'\x81', '\x87', '\x9F', '\xA0', '\xE0', '\xF0', '\xFC', '\xFD', '\x40', '\x5C', '\x7F', '\'', '\r', '\0', 'a'};
+    for (char a : bytes)
+        for (char b : bytes)
+            for (char c : some) {
+                const std::string s{a, b, c, c, a};
+                std::vector<bool> second(s.size(), false);
+                for (size_t i = 0; i < s.size(); i += cp932::CharLen(s, i))
+                    if (cp932::CharLen(s, i) == 2) second[i + 1] = true;
+                for (size_t p = 0; p < s.size(); ++p)
+                    ASSERT_EQ(cp932::IsSecondByteAt(s, p), second[p]) << testutil::Hex(s) << " at " << p;
+                for (size_t p = 0; p < s.size(); ++p) {
+                    if (second[p]) continue;
+                    ASSERT_EQ(cp932::Is5CCharAt(s, p), cp932::CharLen(s, p) == 2 && s[p + 1] == '\\') << testutil::Hex(s);
+                }
+            }
+}
+
 TEST(CP932, CompiledTablesMatchIconv) {
     auto fresh = std::make_unique<cp932::Tables>();
     ASSERT_TRUE(cp932::FillTablesFromIconv(*fresh));
