@@ -189,3 +189,55 @@ TEST(ProgramWithoutDisplay, ALiteralErrorNamesTheLineOfTheUnclosedLiteral) {
     const std::string said = cp932::FromUtf8(run.Errors);
     EXPECT_NE(said.find("リテラルが終了していません[Line:6,Pos:18]"), std::string::npos) << run.Errors;
 }
+
+// #SaveToFileXLS in each of the five layouts, run without a display: the
+// cells cut at 255 bytes (300 あ, 40000 x) are said on the error output, and
+// the same line stands in the result page after the save; a result shown in a
+// grid is said by the grid note, after both exports, on both.
+TEST(ProgramWithoutDisplay, EveryExportSaysWhatTheFileDoesNotHold) {
+    const std::string dir = programrun::ProgramFolder("chars-xls-cut");
+    ASSERT_FALSE(dir.empty());
+    ASSERT_TRUE(fs932::WriteFileAtomic(dir + "db.udl", maintest::UdlBytes("DRIVER=SQLite3;Database=" + dir + "x.sqlite")));
+    const std::string head = "■XLS形式のセルには 255 バイトまでしか入らないため、";
+    const std::string grid = "■グリッドに出力した結果（G#1）の行はファイルに含まれていません。";
+    const std::vector<std::string> modes = {"Text", "TextGrid", "Grid", "TAB", "SDF"};
+    std::string script = "#Connect UDL:" + dir + "db.udl;\r\n";
+    for (const std::string& mode : modes)
+        script += "#Erase;\r\n#" + mode + ";\r\n#SQLResultEchoOff;\r\n"
+                  "SELECT replace(hex(zeroblob(300)), '00', 'あ') AS a, replace(hex(zeroblob(40000)), '00', 'x') AS b;\r\n"
+                  "#SaveToFileXLS " + dir + mode + ".xls;\r\n#SaveToFile " + dir + mode + ".txt;\r\n";
+    script += "#Exit;\r\n";
+    ASSERT_TRUE(fs932::WriteFileAtomic(dir + "run.sql", script));
+    const TRun run = programrun::Run(dir, ScriptArg(dir + "run.sql"), 300);
+    ASSERT_TRUE(run.Finished) << run.Errors;
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+    const std::string errors = cp932::FromUtf8(run.Errors);
+    size_t from = 0;
+    for (const std::string& mode : modes) {
+        SCOPED_TRACE(mode);
+        std::string page;
+        ASSERT_TRUE(fs932::ReadFile(dir + mode + ".txt", page));
+        TStringList lines;
+        lines.SetText(page);
+        std::vector<std::string> said;
+        for (const std::string& l : lines.Items)
+            if (l.rfind("■XLS", 0) == 0 || l.rfind("■グリッド", 0) == 0) said.push_back(l);
+        if (mode == "Grid") {
+            // the page holds the grid's mark only: nothing is cut, the rows are not in the file
+            ASSERT_EQ(said.size(), 1u) << cp932::ToUtf8(page);
+            EXPECT_EQ(said[0].rfind(grid, 0), 0u);
+        } else {
+            ASSERT_EQ(said.size(), 1u) << cp932::ToUtf8(page);
+            EXPECT_EQ(said[0].rfind(head, 0), 0u) << cp932::ToUtf8(said[0]);
+            EXPECT_NE(said[0].find("（40000 バイト）"), std::string::npos) << cp932::ToUtf8(said[0]);
+            EXPECT_NE(said[0].find("（600 バイト）"), std::string::npos) << cp932::ToUtf8(said[0]);
+        }
+        // on the error output in the order of the saves: the XLS line, and for
+        // the grid the note once for each export
+        for (int k = 0; k < (mode == "Grid" ? 2 : 1); ++k) {
+            const size_t at = errors.find(said[0], from);
+            ASSERT_NE(at, std::string::npos) << run.Errors;
+            from = at + said[0].size();
+        }
+    }
+}
