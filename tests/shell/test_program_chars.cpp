@@ -211,33 +211,86 @@ TEST(ProgramWithoutDisplay, EveryExportSaysWhatTheFileDoesNotHold) {
     const TRun run = programrun::Run(dir, ScriptArg(dir + "run.sql"), 300);
     ASSERT_TRUE(run.Finished) << run.Errors;
     EXPECT_EQ(run.ExitCode, 0) << run.Errors;
-    const std::string errors = cp932::FromUtf8(run.Errors);
-    size_t from = 0;
+    // the notices on the error output, one line each, in the order of the saves
+    std::vector<std::string> notices;
+    {
+        TStringList lines;
+        lines.SetText(cp932::FromUtf8(run.Errors));
+        for (const std::string& l : lines.Items)
+            if (l.rfind("■", 0) == 0) notices.push_back(l);
+    }
+    size_t next = 0;
     for (const std::string& mode : modes) {
         SCOPED_TRACE(mode);
+        const bool isGrid = mode == "Grid";
+        // XLS: the cut line (the grid's page holds its mark only: nothing cut,
+        // the grid note); text: the grid note again
+        ASSERT_LE(next + (isGrid ? 2 : 1), notices.size()) << run.Errors;
+        const std::string said = notices[next];
+        if (isGrid) {
+            EXPECT_EQ(said.rfind(grid, 0), 0u) << cp932::ToUtf8(said);
+            EXPECT_EQ(notices[next + 1], said);
+        } else {
+            EXPECT_EQ(said.rfind(head, 0), 0u) << cp932::ToUtf8(said);
+            EXPECT_NE(said.find("（40000 バイト）"), std::string::npos) << cp932::ToUtf8(said);
+            EXPECT_NE(said.find("（600 バイト）"), std::string::npos) << cp932::ToUtf8(said);
+        }
+        next += isGrid ? 2 : 1;
+        // the page holds the same line, cut to its width between items
         std::string page;
         ASSERT_TRUE(fs932::ReadFile(dir + mode + ".txt", page));
-        TStringList lines;
-        lines.SetText(page);
-        std::vector<std::string> said;
-        for (const std::string& l : lines.Items)
-            if (l.rfind("■XLS", 0) == 0 || l.rfind("■グリッド", 0) == 0) said.push_back(l);
-        if (mode == "Grid") {
-            // the page holds the grid's mark only: nothing is cut, the rows are not in the file
-            ASSERT_EQ(said.size(), 1u) << cp932::ToUtf8(page);
-            EXPECT_EQ(said[0].rfind(grid, 0), 0u);
-        } else {
-            ASSERT_EQ(said.size(), 1u) << cp932::ToUtf8(page);
-            EXPECT_EQ(said[0].rfind(head, 0), 0u) << cp932::ToUtf8(said[0]);
-            EXPECT_NE(said[0].find("（40000 バイト）"), std::string::npos) << cp932::ToUtf8(said[0]);
-            EXPECT_NE(said[0].find("（600 バイト）"), std::string::npos) << cp932::ToUtf8(said[0]);
-        }
-        // on the error output in the order of the saves: the XLS line, and for
-        // the grid the note once for each export
-        for (int k = 0; k < (mode == "Grid" ? 2 : 1); ++k) {
-            const size_t at = errors.find(said[0], from);
-            ASSERT_NE(at, std::string::npos) << run.Errors;
-            from = at + said[0].size();
-        }
+        EXPECT_NE(sys::StringReplaceAll(page, "\r\n", "").find(said), std::string::npos) << cp932::ToUtf8(page);
+        EXPECT_EQ(page.find("\r\n" + said + "\r\n"), std::string::npos) << "the page's width cuts it";
     }
+    EXPECT_EQ(next, notices.size()) << run.Errors;
+}
+
+// A SQLite trigger's message with Japanese, €, an emoji and U+301C comes from
+// the driver as UTF-8 bytes read as Latin-1: it is read as the UTF-8 it is,
+// shown in Japanese with its replaced-characters line, on the error output of
+// a run without a display.
+TEST(ProgramWithoutDisplay, ADriverMessageInUtf8ReadAsLatin1IsReadAsUtf8) {
+    const std::string dir = programrun::ProgramFolder("chars-raise");
+    ASSERT_FALSE(dir.empty());
+    // SQL in CP932 cannot hold € or 😀: the trigger is made by the sqlite3 shell
+    const std::string sql = "CREATE TABLE price (n INTEGER);"
+                            "CREATE TRIGGER no_price BEFORE INSERT ON price BEGIN SELECT RAISE(ABORT, '"
+                            "\xE4\xBE\xA1\xE6\xA0\xBC\xE2\x82\xAC\xE3\x81\xAF\xF0\x9F\x98\x80"
+                            "\xE4\xB8\x8D\xE5\x8F\xAF\xE3\x80\x9C\xE3\x81\xA7\xE3\x81\x99'); END;";
+    const std::string cmd = "sqlite3 '" + fs932::ToNative(dir) + "p.sqlite' \"" + sql + "\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(fs932::WriteFileAtomic(dir + "db.udl", maintest::UdlBytes("DRIVER=SQLite3;Database=" + dir + "p.sqlite")));
+    ASSERT_TRUE(fs932::WriteFileAtomic(dir + "run.sql", "#Connect UDL:" + dir + "db.udl;\r\nINSERT INTO price VALUES (1);\r\n"));
+    const TRun run = programrun::Run(dir, ScriptArg(dir + "run.sql"));
+    ASSERT_TRUE(run.Finished) << run.Errors;
+    EXPECT_EQ(run.ExitCode, 1) << run.Errors;
+    const std::string said = cp932::FromUtf8(run.Errors);
+    EXPECT_NE(said.find("価格?は?不可～です"), std::string::npos) << run.Errors;
+    EXPECT_NE(said.find("メッセージの文字のうち、シフトJISで表せない 3 文字を置き換えました（\"?\" に 2 文字、似た文字に 1 文字）："
+                        "U+20AC、U+1F600、U+301C→～"),
+              std::string::npos)
+        << run.Errors;
+}
+
+// "@script" on the command line with a script saved in UTF-8: the error
+// output says so once, with the file's name and how to convert it, and the
+// script runs as read.
+TEST(ProgramWithoutDisplay, AScriptInUtf8IsSaidWithHowToConvertIt) {
+    const std::string dir = programrun::ProgramFolder("chars-utf8-script");
+    ASSERT_FALSE(dir.empty());
+    ASSERT_TRUE(fs932::WriteFileAtomic(dir + "db.udl", maintest::UdlBytes("DRIVER=SQLite3;Database=" + dir + "u.sqlite")));
+    // "SELECT '社員' AS a;" in UTF-8, then the file saved from its result
+    ASSERT_TRUE(fs932::WriteFileAtomic(dir + "run.sql", "#Connect UDL:" + dir + "db.udl;\nSELECT '\xE7\xA4\xBE\xE5\x93\xA1' AS a;\n#SaveToFile " + dir + "out.txt;\n#Exit;\n"));
+    const TRun run = programrun::Run(dir, ScriptArg(dir + "run.sql"));
+    ASSERT_TRUE(run.Finished) << run.Errors;
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+    const std::string said = cp932::FromUtf8(run.Errors);
+    const std::string notice = "■スクリプトファイル [ " + dir + "run.sql ] は UTF-8 で書かれています。";
+    const size_t at = said.find(notice);
+    EXPECT_NE(at, std::string::npos) << run.Errors;
+    EXPECT_EQ(said.find(notice, at + 1), std::string::npos) << "once";
+    EXPECT_NE(said.find("iconv -f UTF-8 -t CP932 '" + dir + "run.sql' > "), std::string::npos) << run.Errors;
+    std::string out;
+    ASSERT_TRUE(fs932::ReadFile(dir + "out.txt", out));
+    EXPECT_NE(out.find("\xE7\xA4\xBE\xE5\x93\xA1"), std::string::npos);  // the bytes as they were read
 }
