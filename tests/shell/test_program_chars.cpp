@@ -232,8 +232,13 @@ TEST(ProgramWithoutDisplay, EveryExportSaysWhatTheFileDoesNotHold) {
             EXPECT_EQ(notices[next + 1], said);
         } else {
             EXPECT_EQ(said.rfind(head, 0), 0u) << cp932::ToUtf8(said);
-            EXPECT_NE(said.find("（40000 バイト）"), std::string::npos) << cp932::ToUtf8(said);
-            EXPECT_NE(said.find("（600 バイト）"), std::string::npos) << cp932::ToUtf8(said);
+            // the cells by row and column: 300 あ and 40,000 x, or both in one ruled word
+            if (mode == "TextGrid") {
+                EXPECT_NE(said.find("行 3 列 1（40602 バイト）"), std::string::npos) << cp932::ToUtf8(said);
+            } else {
+                EXPECT_NE(said.find("（40000 バイト）"), std::string::npos) << cp932::ToUtf8(said);
+                EXPECT_NE(said.find("（600 バイト）"), std::string::npos) << cp932::ToUtf8(said);
+            }
         }
         next += isGrid ? 2 : 1;
         // the page holds the same line, cut to its width between items
