@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "CP932.h"
+#include "CP932Text.h"
 #include "U_SQL99.h"
 
 namespace desctree {
@@ -25,12 +26,8 @@ struct TReading {
     size_t FailedAt = 0;
 };
 
-bool IsTrail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
-
 // The length of the character at i, as the database receives it.
-size_t CharAt(std::string_view s, size_t i) {
-    return cp932::IsLeadByte(s[i]) && i + 1 < s.size() && IsTrail(static_cast<unsigned char>(s[i + 1])) ? 2 : 1;
-}
+size_t CharAt(std::string_view s, size_t i) { return cp932::CharLen(s, i); }
 
 bool IsIdentByte(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
@@ -280,7 +277,7 @@ bool IsPlainName(std::string_view v) {
     for (size_t i = 0; i < v.size();) {
         const auto c = static_cast<unsigned char>(v[i]);
         if (cp932::IsLeadByte(c)) {
-            if (i + 1 >= v.size() || !IsTrail(static_cast<unsigned char>(v[i + 1]))) return false;
+            if (i + 1 >= v.size() || !cp932::IsTrailByte(v[i + 1])) return false;
             i += 2;
             continue;
         }

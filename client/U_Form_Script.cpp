@@ -24,6 +24,7 @@
 #include "T_KZNUtil.h"
 #include "U_ClientMessages.h"
 #include "U_ScriptExecutorPaint.h"
+#include "U_ScriptManager.h"
 #include "U_ScriptSelectionEdit.h"
 #include "U_Form_Result.h"
 #include "U_Frame_SQLClient.h"
@@ -657,6 +658,9 @@ bool TForm_Script::LoadScriptFile(const std::string& FileName) {
         ScriptEditor->Lines().Add(FileName + "\r\nテキストファイルではありません。");
     }
     ScriptEditor->ScrollToEnd();
+    // the text stays as it was read; the page says once what it is and how to convert it
+    const std::string notice = ScriptFileEncodingNotice(FileName, bytes);
+    if (!notice.empty()) MessageDlg(notice.substr(std::string_view("■").size()), TMsgDlgType::mtWarning, this);
     return true;
 }
 

@@ -59,7 +59,13 @@ bool DiagRecord(short type, void* handle, SQLSMALLINT i, bool utf8, std::string&
         buf.assign(need + 4, '\0');
     }
     text.clear();
-    AppendApiText(buf, utf8, text, Loss);
+    // a driver's message in UTF-8 bytes handed out as Latin-1 characters is read as the UTF-8 it is
+    std::string asUtf8;
+    if (utf8 ? cp932::Utf8SeenAsLatin1(std::string_view(buf), asUtf8)
+             : cp932::Utf8SeenAsLatin1(std::u16string_view(reinterpret_cast<const char16_t*>(buf.data()), buf.size() / 2), asUtf8))
+        AppendApiText(asUtf8, true, text, Loss);
+    else
+        AppendApiText(buf, utf8, text, Loss);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '\0')) text.pop_back();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "OdbcSqlText.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "CP932.h"
@@ -14,6 +15,29 @@ namespace odbc {
 // These read a text as it goes to the database and never refuse one (the
 // driver reports its own errors): a quote is escaped only by doubling it.
 
+namespace {
+
+bool TagByte(char c, bool first) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u >= 0x80 || std::isalpha(u) || c == '_' || (!first && std::isdigit(u));
+}
+
+// The end (after the closing tag) of the dollar-quoted body that opens at
+// s[i] ("$$" or "$tag$", the tag as a name without '$'); 0 when none opens
+// there; s.size() when it is never closed.
+size_t DollarQuoteEnd(std::string_view s, size_t i) {
+    // a '$' inside a name ("a$b") or after a digit opens nothing
+    if (i > 0 && (TagByte(s[i - 1], false) || s[i - 1] == '$')) return 0;
+    size_t j = i + 1;
+    while (j < s.size() && TagByte(s[j], j == i + 1)) j += cp932::CharLen(s, j);
+    if (j >= s.size() || s[j] != '$') return 0;
+    const std::string_view tag = s.substr(i, j + 1 - i);
+    const size_t close = s.find(tag, j + 1);
+    return close == std::string_view::npos ? s.size() : close + tag.size();
+}
+
+}  // namespace
+
 TParsedSQL ParseParamSQL(std::string_view s) {
     TParsedSQL out;
     out.Text.reserve(s.size());
@@ -21,9 +45,11 @@ TParsedSQL ParseParamSQL(std::string_view s) {
     auto delimiter = [](char c) {
         return static_cast<unsigned char>(c) <= 0x20 || c == ',' || c == ';' || c == ')';
     };
+    int brackets = 0;  // open '[': a ':' inside "[1:2]", "[:2]", "[1:]" is a slice, no parameter
     size_t i = 0;
     while (i < n) {
         char c = s[i];
+        size_t dollarEnd = 0;
         if (cp932::CharLen(s, i) == 2) {
             out.Text.append(s.substr(i, 2));
             i += 2;
@@ -49,9 +75,20 @@ TParsedSQL ParseParamSQL(std::string_view s) {
             j = j == std::string_view::npos ? n : j + 2;
             out.Text.append(s.substr(i, j - i));
             i = j;
+        } else if (c == '$' && (dollarEnd = DollarQuoteEnd(s, i)) != 0) {
+            // a dollar-quoted body ("$$...$$", "$tag$...$tag$") is text, whatever it holds
+            out.Text.append(s.substr(i, dollarEnd - i));
+            i = dollarEnd;
+        } else if (c == '[' || c == ']') {
+            brackets = c == '[' ? brackets + 1 : std::max(brackets - 1, 0);
+            out.Text.push_back(c);
+            ++i;
         } else if (c == ':' && i + 1 < n && s[i + 1] == ':') {
             out.Text.append("::");
             i += 2;
+        } else if (c == ':' && brackets > 0) {
+            out.Text.push_back(c);
+            ++i;
         } else if (c == ':' && i + 1 < n && s[i + 1] == '"') {
             size_t j = s.find('"', i + 2);
             if (j == std::string_view::npos) {

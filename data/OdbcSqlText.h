@@ -9,7 +9,9 @@ namespace odbc {
 // A statement text with its named parameters replaced by '?': the names in
 // the order of their places (a name used twice is listed twice). ":name" ends
 // at a blank, a control byte, ',', ';' or ')'; ':"name"' may hold any of
-// them; "::" (a cast) is no parameter.
+// them; "::" (a cast), a ':' inside brackets (an array slice "[1:2]",
+// "[:2]", "[1:]") and a ':' inside a dollar-quoted body ("$$a:b$$",
+// "$f$...$f$") are no parameter.
 struct TParsedSQL {
     std::string Text;
     std::vector<std::string> Names;

@@ -1,6 +1,7 @@
 #include "U_DB2eCLP_SDF_ReadableDataSet.h"
 
 #include "CP932.h"
+#include "CP932Text.h"
 #include "E_Exception.h"
 #include "FileSystem.h"
 
@@ -8,15 +9,10 @@ namespace {
 inline bool IsBreak(char c) { return c == '\r' || c == '\n'; }
 // Blanks and control bytes separate items; line breaks end records.
 inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20 && !IsBreak(c); }
-inline bool IsTrailByte(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u >= 0x40 && u <= 0xFC && u != 0x7F;
-}
-// The length of the character at p: two for a lead byte with its trail byte,
-// so that a lone lead byte never takes a quote, a comma or a line break with it.
-inline size_t CharLen(std::string_view s, size_t p) {
-    return cp932::IsLeadByte(s[p]) && p + 1 < s.size() && IsTrailByte(s[p + 1]) ? 2 : 1;
-}
+// The length of the character at p (cp932::CharLen): two for a lead byte with
+// its trail byte, so that a lone lead byte never takes a quote, a comma or a
+// line break with it.
+inline size_t CharLen(std::string_view s, size_t p) { return cp932::CharLen(s, p); }
 }  // namespace
 
 // One pass over the text; sink.Row() begins a record, sink.Item(text) adds

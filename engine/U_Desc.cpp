@@ -1,7 +1,9 @@
 #include "U_Desc.h"
 
+#include "CP932Loss.h"
 #include "DataSet.h"
 #include "I_ScriptHost.h"
+#include "OdbcQuery.h"
 
 std::string TDesc::GetSchemaName(const std::string& Name) {
     const size_t dot = Name.find('.');  // '.' is never a trail byte
@@ -23,4 +25,7 @@ void TDesc::GetFields(const std::string& Name, TDescTableItem& Table) {
     if (!dataSet) return;
     for (int i = 0; i < dataSet->FieldCount(); ++i)
         Table.Add(std::make_unique<TDescFieldItem>(dataSet->Fields(i).FieldName()));
+    // A query of no rows loses only what its labels lost.
+    if (const auto* query = dynamic_cast<const TOdbcQuery*>(dataSet.get()); query && query->LossyText())
+        Table.LossLine = cp932::LossLine("列名", query->TextLoss());
 }

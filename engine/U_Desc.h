@@ -30,10 +30,16 @@ public:
     void Add(std::unique_ptr<TDescFieldItem> Item) { Items.push_back(std::move(Item)); }
     TDescFieldItem& GetItem(int Index) const { return *Items.at(static_cast<size_t>(Index)); }
     int Count() const { return static_cast<int>(Items.size()); }
-    void Clear() { Items.clear(); }
+    void Clear() {
+        Items.clear();
+        LossLine.clear();
+    }
 
     std::string Name;
     std::vector<std::unique_ptr<TDescFieldItem>> Items;  // in column order
+    // The line that says which characters of the column names did not come
+    // through into CP932 exactly (cp932::LossLine); empty when all did.
+    std::string LossLine;
 };
 
 class TDesc {

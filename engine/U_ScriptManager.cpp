@@ -6,6 +6,7 @@
 #include "CP932Text.h"
 #include "DataSet.h"
 #include "FileSystem.h"
+#include "Headless.h"
 #include "SysUtils.h"
 #include "U_CommandLineParser.h"
 #include "U_CommandManager.h"
@@ -43,6 +44,16 @@ void ReplaceIgnoreCase(std::string& S, const std::string& UpperS, const std::str
 }
 
 }  // namespace
+
+std::string ScriptFileEncodingNotice(const std::string& FileName, std::string_view Bytes) {
+    if (!cp932::LooksLikeUtf8(Bytes)) return std::string();
+    const bool bom = Bytes.substr(0, 3) == "\xEF\xBB\xBF";
+    const std::string quoted = "'" + FileName + "'";
+    return "■スクリプトファイル [ " + FileName + " ] は UTF-8 で書かれています" + (bom ? "（BOM 付き）" : "") +
+           "。シフトJIS（CP932）として読み込むため、日本語などは正しく読めません。CP932 に変換してください："
+           " " + (bom ? "tail -c +4 " + quoted + " | iconv -f UTF-8 -t CP932" : "iconv -f UTF-8 -t CP932 " + quoted) +
+           " > 変換後のファイル名";
+}
 
 // ---- TScriptItem
 
@@ -137,6 +148,12 @@ void TScriptItem::ImportScript(const TStringList& Work) {
             throw EScriptManager("スクリプトのインポートが" + std::to_string(TScriptManager::MaxImportDepth) +
                                  "段を超えました。インポートが循環していないか確認してください:[ " + name + " ]");
         script.SetText(bytes);  // CR LF, LF or CR
+        // told once, before the file runs; the text runs as it was read
+        const std::string notice = ScriptFileEncodingNotice(name, bytes);
+        if (!notice.empty()) {
+            Host->GetResultConsole().AddLine(notice);
+            if (headless::NoDisplay()) headless::ErrorLine(notice);
+        }
     } catch (const std::bad_alloc&) {
         bytes = std::string();
         script.Clear();

@@ -28,6 +28,11 @@ Z_DECLARE_EXCEPTION(EScriptFileImportCommandLineParser, Exception);
 // Item kinds.
 enum : uint8_t { sikEmpty = 0, sikSQL = 1, sikCommand = 2, sikScriptImport = 3 };
 
+// What is said of a script file whose bytes look like UTF-8 (cp932::LooksLikeUtf8)
+// and not like the CP932 the program reads: its name and how to convert it.
+// Empty for any other file. The text itself is read as CP932, as always.
+std::string ScriptFileEncodingNotice(const std::string& FileName, std::string_view Bytes);
+
 class TScriptItem {
 public:
     TScriptItem(IScriptHost* Host, TScriptManager* Manager, std::string Text);

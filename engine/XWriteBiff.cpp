@@ -69,6 +69,10 @@ void TWriteBiff::WriteLabel(int Row, int Col, int Attr, std::string_view Text) {
         throw EWriteBiff("XLS形式のセル位置が範囲外です（行 " + std::to_string(Row + 1) + "、列 " +
                          std::to_string(Col + 1) + "）。ファイルは作成されませんでした");
     const std::string_view text = cp932::CutAtCharBoundary(Text, MaxTextBytes);
+    if (text.size() < Text.size()) {
+        if (FFirstCuts.size() < MaxCutListed) FFirstCuts.push_back({Row, Col, Text.size()});
+        ++FCutCount;
+    }
     const int length = static_cast<int>(8 + text.size());
     const char head[12] = {
         0x04, 0x00,                                                               // LABEL

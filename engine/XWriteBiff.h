@@ -6,6 +6,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Exception.h"
 #include "StringList.h"
@@ -34,6 +35,18 @@ public:
     // EFCreateError when the file cannot be written (an old file stays whole).
     void SaveToFile();
 
+    // A cell whose text was cut: its row and column (0-based) and the length
+    // of its whole text in bytes.
+    struct TCutCell {
+        int Row = 0;
+        int Col = 0;
+        size_t Bytes = 0;
+    };
+    // How many cells were cut so far, and the first MaxCutListed of them.
+    static constexpr size_t MaxCutListed = 5;
+    size_t CutCount() const { return FCutCount; }
+    const std::vector<TCutCell>& FirstCuts() const { return FFirstCuts; }
+
     // The bytes built so far (the whole file after SaveToFile).
     const std::string& Bytes() const { return Stream; }
 
@@ -49,4 +62,6 @@ private:
 
     std::string Stream;
     bool FEOFWritten = false;
+    size_t FCutCount = 0;
+    std::vector<TCutCell> FFirstCuts;
 };

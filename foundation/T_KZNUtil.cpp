@@ -4,7 +4,6 @@
 #include "Exception.h"
 #include "StringList.h"
 #include "SysUtils.h"
-#include "T_5CTable.h"
 
 bool TKZNUtil::IsFloat(std::string_view S) {
     double d;
@@ -78,13 +77,13 @@ std::string TKZNUtil::Escape5CChars(std::string_view S) {
     for (size_t i = 0; i < S.size();) {
         size_t len = cp932::CharLen(S, i);
         out.append(S.substr(i, len));
-        if (len == 2 && t5c::IsPair(S.data() + i)) out.push_back('\\');
+        if (len == 2 && S[i + 1] == '\\') out.push_back('\\');
         i += len;
     }
     return out;
 }
 
-bool TKZNUtil::Is5CChar(std::string_view S) { return S.size() == 2 && t5c::IsPair(S.data()); }
+bool TKZNUtil::Is5CChar(std::string_view S) { return S.size() == 2 && cp932::Is5CCharAt(S, 0); }
 
 void TKZNUtil::CopyPoint(const TPoint& Src, TPoint& Dest) {
     Dest.X = Src.X;

@@ -48,9 +48,10 @@ public:
         while (!List.empty()) List.pop_back();
     }
 
-    // A backslash inserted after every character whose trail byte is 0x5C.
+    // A backslash inserted after every double-byte character whose trail byte
+    // is 0x5C, whatever its lead byte (ソ 表 Ⅸ 偆 纊 and the user-defined ones alike).
     static std::string Escape5CChars(std::string_view S);
-    // S is exactly one of the characters whose trail byte is 0x5C.
+    // S is exactly one double-byte character whose trail byte is 0x5C.
     static bool Is5CChar(std::string_view S);
 
     static void CopyPoint(const TPoint& Src, TPoint& Dest);

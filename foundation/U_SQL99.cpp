@@ -67,7 +67,7 @@ void TSQL99Literal::GetRanges(TIndexStartEndList& dest) const {
     };
     auto escaped = [&](int32_t position) {
         const size_t p = static_cast<size_t>(position - 1);  // 0-based, >= 1 for a closing candidate
-        return p >= 1 && isEscapeChar(s[p - 1]) && sql99::IsEscaped(s, p, s[p - 1]);
+        return p >= 1 && isEscapeChar(s[p - 1]) && sql99::IsEscaped(SQL, p, s[p - 1]);
     };
 
     // Pairing: an opening mark with the next unescaped mark of its kind.

@@ -3,9 +3,9 @@
 // by the first keyword, and a line break after each comma.
 //
 // The scanners work byte by byte on CP932 text. The only double-byte
-// knowledge they need is the table of the 37 characters whose trail byte is
-// 0x5C (T_5CTable.h), so that such a trail byte is never taken for a
-// backslash escaping a closing quote.
+// knowledge they need is where a character ends (cp932::CharLen), so that the
+// trail byte 0x5C of a double-byte character (ソ 表 Ⅸ 纊 ...) is never taken
+// for a backslash escaping a closing quote.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -48,8 +48,8 @@ struct TSQL99Index_QMap {
 
 // Quoted literals, '...' and "...", alone: comments are not looked at, so a
 // quote inside a comment counts. A closing quote preceded by a backslash is
-// escaped unless that backslash is the trail byte of one of the 37 0x5C
-// characters; two quotes in a row end one literal and begin the next.
+// escaped unless that backslash is the trail byte of a double-byte character
+// (or follows one that ends in 0x5C); two quotes in a row end one literal and begin the next.
 class TSQL99Literal {
 public:
     explicit TSQL99Literal(std::string sql);

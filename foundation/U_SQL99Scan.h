@@ -18,7 +18,7 @@
 
 #include "CP932.h"
 #include "LargeBlock.h"
-#include "T_5CTable.h"
+#include "CP932Text.h"
 #include "U_SQL99.h"
 
 namespace sql99 {
@@ -27,30 +27,16 @@ inline constexpr const char* kLiteralNotClosed = "リテラルが終了してい
 inline constexpr const char* kNoBlockOpen = "ブロックコメント開始がありません";
 inline constexpr const char* kBlockNotClosed = "ブロックコメントが閉じていません";
 
-// True when the quote at the 0-based index p (p >= 1) is escaped: a backslash
-// before it that is not the trail byte of a 0x5C character, and no such
-// character at the two bytes before that either.
-inline bool IsEscaped(const char* s, size_t p, char escape = '\\') {
-    if (s[p - 1] != escape) return false;
-    if (p >= 2 && t5c::IsPair(s + p - 2)) return false;
-    if (p >= 3 && t5c::IsPair(s + p - 3)) return false;
+// True when the quote at the 0-based index p (p >= 1) is escaped: the
+// character before it is a backslash of its own, not the second byte of a
+// double-byte character (ソ 表 Ⅸ 纊 ... end in 0x5C), and the character before
+// that backslash is not such a double-byte character (the backslash then
+// belongs to it, as the escape bar's "5C問題" writes it). Characters end where
+// cp932::CharLen says, for every lead byte.
+inline bool IsEscaped(std::string_view s, size_t p, char escape = '\\') {
+    if (s[p - 1] != escape || cp932::IsSecondByteAt(s, p - 1)) return false;
+    if (p >= 3 && s[p - 2] == '\\' && cp932::IsSecondByteAt(s, p - 2)) return false;
     return true;
-}
-
-// True when the byte at the 0-based index p is the second byte of a
-// double-byte character: an odd run of lead bytes stands right before it (a
-// lead byte takes the next byte along; any other byte ends a character).
-inline bool IsTrailByte(const char* s, size_t p) {
-    size_t k = p;
-    while (k > 0 && cp932::IsLeadByte(s[k - 1])) --k;
-    return ((p - k) & 1) != 0;
-}
-
-// True when a byte can be the second byte of a double-byte character: a
-// delimiter of that kind is looked at twice.
-inline constexpr bool CanBeTrailByte(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return (u >= 0x40 && u <= 0x7E) || (u >= 0x80 && u <= 0xFC);
 }
 
 // Raises when a text is too long for 32-bit positions.
@@ -121,9 +107,10 @@ void Scan(std::string_view text, Sink& sink, bool wantDelimiter = false, char de
     };
     // A byte that begins nothing: it may still be the delimiter, unless it is
     // the second byte of a double-byte character.
-    const bool delimiterMayBeTrail = CanBeTrailByte(delimiter);
+    const bool delimiterMayBeTrail = cp932::IsTrailByte(delimiter);
     auto plain = [&] {
-        if (wantDelimiter && s[i] == delimiter && !(delimiterMayBeTrail && IsTrailByte(s, i))) sink.Delimiter(pos(i));
+        if (wantDelimiter && s[i] == delimiter && !(delimiterMayBeTrail && cp932::IsSecondByteAt(text, i)))
+            sink.Delimiter(pos(i));
         ++i;
     };
     while (i < n) {
@@ -137,7 +124,7 @@ void Scan(std::string_view text, Sink& sink, bool wantDelimiter = false, char de
                 for (;;) {
                     j = quote.Find(s, j, n);
                     if (j >= n) throw ESQL99LiteralException(std::string(text), pos(i), kLiteralNotClosed);
-                    if (!IsEscaped(s, j)) break;
+                    if (!IsEscaped(text, j)) break;
                     ++j;
                 }
                 sink.Literal(pos(i), pos(j));

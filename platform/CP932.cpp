@@ -251,4 +251,53 @@ std::string FromUtf8(std::string_view s, bool* lossy) {
     return out;
 }
 
+namespace {
+// The bytes as UTF-8 when they are well-formed and hold a multi-byte sequence.
+bool MultiByteUtf8(std::string& bytes, std::string& utf8) {
+    bool multiByte = false;
+    for (size_t i = 0; i < bytes.size();) {
+        const uint32_t cp = NextUtf8(bytes, i);
+        if (cp & kNotUtf8) return false;
+        multiByte = multiByte || cp >= 0x80;
+    }
+    if (!multiByte) return false;
+    utf8 = std::move(bytes);
+    return true;
+}
+}  // namespace
+
+bool Utf8SeenAsLatin1(std::u16string_view units, std::string& utf8) {
+    utf8.clear();
+    std::string bytes;
+    bytes.reserve(units.size());
+    for (char16_t u : units) {
+        if (u > 0xFF) return false;
+        bytes.push_back(static_cast<char>(u));
+    }
+    return MultiByteUtf8(bytes, utf8);
+}
+
+bool Utf8SeenAsLatin1(std::string_view text, std::string& utf8) {
+    utf8.clear();
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const uint32_t cp = NextUtf8(text, i);
+        if (cp > 0xFF) return false;  // a character beyond Latin-1, or no UTF-8 at all
+        bytes.push_back(static_cast<char>(cp));
+    }
+    return MultiByteUtf8(bytes, utf8);
+}
+
+bool LooksLikeUtf8(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return true;
+    bool multiByte = false;
+    for (size_t i = 0; i < bytes.size();) {
+        const uint32_t cp = NextUtf8(bytes, i);
+        if (cp & kNotUtf8) return false;
+        multiByte = multiByte || cp >= 0x80;
+    }
+    return multiByte;
+}
+
 }  // namespace cp932

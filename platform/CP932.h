@@ -39,6 +39,20 @@ char32_t ReadsBackAs(char32_t cp);
 constexpr uint32_t kNotUtf8 = 0x80000000u;
 uint32_t NextUtf8(std::string_view s, size_t& i);
 
+// True when every unit of a text is below U+0100, some are U+0080 or above,
+// and the units taken as bytes are well-formed UTF-8: UTF-8 that was read as
+// Latin-1 one byte a character (as the SQLite driver hands out a message
+// holding Japanese). utf8 then holds those bytes; otherwise it is empty.
+bool Utf8SeenAsLatin1(std::u16string_view units, std::string& utf8);
+// The same for those characters written in UTF-8 (an ANSI driver's text).
+bool Utf8SeenAsLatin1(std::string_view text, std::string& utf8);
+
+// True when a file's bytes are UTF-8 rather than CP932: they begin with the
+// UTF-8 byte-order mark, or they are well-formed UTF-8 holding a multi-byte
+// sequence (Japanese in UTF-8 mostly also reads as CP932 characters, wrong
+// ones: 社員 as 遉ｾ蜩｡, so a CP932 reading proves nothing).
+bool LooksLikeUtf8(std::string_view bytes);
+
 std::u16string ToUtf16(std::string_view cp932, bool* lossy = nullptr);
 std::string FromUtf16(std::u16string_view utf16, bool* lossy = nullptr);
 // Writes the CP932 form of n UTF-16 code units to out, which has room for

@@ -14,6 +14,23 @@ inline size_t CharLen(std::string_view s, size_t i) {
     return (IsLeadByte(s[i]) && i + 1 < s.size() && IsTrailByte(s[i + 1])) ? 2 : 1;
 }
 
+// True when s[p] is the second byte of a double-byte character, as CharLen
+// reads s from its start: the backward form of the same rule. Walking back
+// over lead-range bytes stops at a byte that cannot be a lead byte, which
+// always ends a character; the lead-range bytes after it pair up from there.
+inline bool IsSecondByteAt(std::string_view s, size_t p) {
+    if (p == 0 || p >= s.size() || !IsTrailByte(s[p])) return false;
+    size_t k = p;
+    while (k > 0 && IsLeadByte(s[k - 1])) --k;
+    return ((p - k) & 1) != 0;
+}
+
+// True when the two bytes at s[i] are one double-byte character whose second
+// byte is 0x5C, the backslash (ソ 表 Ⅸ 纊 and every other such character):
+// a reader that does not step over whole characters takes that byte for an
+// escape character.
+inline bool Is5CCharAt(std::string_view s, size_t i) { return i + 1 < s.size() && s[i + 1] == '\\' && CharLen(s, i) == 2; }
+
 // The first position at or after from (a character boundary) where the single-byte
 // character c stands; npos when there is none.
 inline size_t FindChar(std::string_view s, char c, size_t from = 0) {

@@ -27,5 +27,7 @@ void TzDesc::Execute() {
     for (const auto& field : table.Items) Output.Add(field->Name);
     Output.Add("\r\n");
     Output.Add(std::to_string(table.Count()) + "Field(s)");
+    // as a query's count line is followed by it
+    if (!table.LossLine.empty()) Output.Add(table.LossLine);
     Output.Add("\r\n");
 }

@@ -138,6 +138,14 @@ int RecordEnd(const TStringList& Lines, int First) {
     return First;
 }
 
+// A notice of the save: into the result page, and, when there is no display
+// to read it on, to the error output too.
+void Tell(TCommand& Cmd, const std::string& Text) {
+    if (Text.empty()) return;
+    Cmd.Output.Add(Text);
+    if (headless::NoDisplay()) headless::ErrorLine(Text);
+}
+
 }  // namespace
 
 bool TSaveResultDialog::Execute() { return Chooser ? Chooser(*this) : ShowFileDialog(*this); }
@@ -166,6 +174,17 @@ std::string GridRowsLeftOutMessage(const TStringList& Lines) {
            "行を保存するには、テキストまたは SDF の出力モードで実行してください。";
 }
 
+std::string CutCellsMessage(size_t Count, const std::vector<TWriteBiff::TCutCell>& First) {
+    if (Count == 0) return std::string();
+    std::string cells;
+    for (const TWriteBiff::TCutCell& c : First)
+        cells += (cells.empty() ? "" : "、") + std::string("行 ") + std::to_string(c.Row + 1) + " 列 " +
+                 std::to_string(c.Col + 1) + "（" + std::to_string(c.Bytes) + " バイト）";
+    if (Count > First.size()) cells += " ほか " + std::to_string(Count - First.size()) + " 個";
+    return "■XLS形式のセルには " + std::to_string(TWriteBiff::MaxTextBytes) + " バイトまでしか入らないため、" +
+           std::to_string(Count) + " 個のセルの値を切り詰めて保存しました：" + cells;
+}
+
 std::string AddDefaultExt(const std::string& Name, const std::string& Ext) {
     const size_t sep = cp932::FindLastCharOf(Name, "\\/:");
     const size_t dot = cp932::FindLastCharOf(Name, ".");
@@ -186,8 +205,7 @@ void TzSaveToFile::Execute() {
     if (!ChooseFileName(*this, "結果テキストを保存", "txt", "テキストファイル(*.txt)|*.txt|全て(*.*)|*.*", name)) return;
     const TStringList lines = Host->GetResultConsole().GetLines();
     lines.SaveToFile(name);
-    const std::string leftOut = GridRowsLeftOutMessage(lines);
-    if (!leftOut.empty()) Output.Add(leftOut);
+    Tell(*this, GridRowsLeftOutMessage(lines));
 }
 
 TzSaveToFileXLS::TzSaveToFileXLS(IScriptHost* Host, const TParamsArr& Params) : TNativCommand(Host, Params) {
@@ -216,6 +234,6 @@ void TzSaveToFileXLS::Execute() {
         writer.WriteRow(row, values);
     }
     writer.SaveToFile();
-    const std::string leftOut = GridRowsLeftOutMessage(lines);
-    if (!leftOut.empty()) Output.Add(leftOut);
+    Tell(*this, CutCellsMessage(writer.CutCount(), writer.FirstCuts()));
+    Tell(*this, GridRowsLeftOutMessage(lines));
 }

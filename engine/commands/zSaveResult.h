@@ -4,9 +4,12 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "I_ScriptHost.h"
 #include "U_Command.h"
+
+#include "XWriteBiff.h"
 
 class TXBiff;
 
@@ -37,6 +40,11 @@ inline constexpr const char* kGridOutMark = "■GRID OUT■ ";
 // What the export commands say after saving a result text that holds such
 // lines (their rows are not in the file); empty when it holds none.
 std::string GridRowsLeftOutMessage(const TStringList& Lines);
+
+// What SaveToFileXLS says after a save in which cells were cut at the 255
+// bytes a cell holds: how many, and the first few by row and column
+// (1-based, as the worksheet shows them); empty when none was cut.
+std::string CutCellsMessage(size_t Count, const std::vector<TWriteBiff::TCutCell>& First);
 
 // Name with "." and Ext appended when it has no extension (no '.' after its
 // last '\', '/' or ':').

@@ -28,6 +28,7 @@
 #include "ClientTestUtil.h"
 #include "DbTestUtil.h"
 #include "FileSystem.h"
+#include "SysUtils.h"
 #include "KZNDragObject.h"
 #include "KZNMessageDlg.h"
 #include "KZNPopupMenu.h"
@@ -107,6 +108,13 @@ TEST_F(ClientWindowTest, OpeningScriptFiles) {
         {"not a text file", "bin.dat", std::string("ab\0\x01", 4), "NAME\r\nテキストファイルではありません。\r\n", ""},
         {"missing file", "missing.sql", "", "old text\r\n", "スクリプトファイルを読み込めません [ NAME ]"},
         {"cancelled", nullptr, "", "old text\r\n", ""},
+        // UTF-8 is read as ever (as CP932) and said once, with how to convert it
+        {"UTF-8", "u8.sql", "select '\xE6\x97\xA5' from t;\n", "select '\xE6\x97\xA5' from t;\r\n",
+         "スクリプトファイル [ NAME ] は UTF-8 で書かれています。シフトJIS（CP932）として読み込むため、日本語などは正しく"
+         "読めません。CP932 に変換してください： iconv -f UTF-8 -t CP932 'NAME' > 変換後のファイル名"},
+        {"UTF-8 with a byte-order mark", "bom.sql", "\xEF\xBB\xBFselect 1;\r\n", "\xEF\xBB\xBFselect 1;\r\n",
+         "スクリプトファイル [ NAME ] は UTF-8 で書かれています（BOM 付き）。シフトJIS（CP932）として読み込むため、日本語など"
+         "は正しく読めません。CP932 に変換してください： tail -c +4 'NAME' | iconv -f UTF-8 -t CP932 > 変換後のファイル名"},
     };
     for (const auto& c : cases) {
         const std::string name = c.file ? dir + c.file : "";
@@ -120,18 +128,14 @@ TEST_F(ClientWindowTest, OpeningScriptFiles) {
         history.clear();
         chosen = name;
         frame->Action_ScriptFileOpen->trigger();
-        auto subst = [&](std::string s) {
-            const size_t at = s.find("NAME");
-            if (at != std::string::npos) s.replace(at, 4, name);
-            return s;
-        };
+        auto subst = [&](const std::string& s) { return sys::StringReplaceAll(s, "NAME", name); };
         EXPECT_EQ(Script()->Lines().GetText(), subst(c.expected)) << c.name;
         EXPECT_EQ(shown, c.message.empty() ? Lines{} : Lines{subst(c.message)}) << c.name;
         ASSERT_EQ(asked.size(), 1u) << c.name;
         EXPECT_EQ(asked[0].Title, "スクリプトファイルを開く");
         EXPECT_FALSE(asked[0].Save);
         // The old text goes to the history when a file was read.
-        const bool read = c.file && c.message.empty();
+        const bool read = c.file && c.expected != "old text\r\n";
         EXPECT_EQ(history, read ? Lines{"old text\r\n"} : Lines{}) << c.name;
     }
 }

@@ -336,9 +336,9 @@ TEST_F(DescTreeTest, DatabaseValuesGoInAsData) {
         {"z\\", "SELECT '{%N%}'", changes, true},
         {"z\\", "SELECT \"{%N%}\" || 'a'", changes, true},  // some databases take a backslash escape there too
         {"z\\w", "SELECT '{%N%}', \"{%N%}\"", "SELECT 'z\\w', \"z\\w\"", false},
-        // a double-byte character whose second byte is 0x5C: the splitter knows 表, not every one
+        // a double-byte character whose second byte is 0x5C, whatever its lead byte (表, 纊 0xFA5C)
         {"一覧表", "SELECT '{%N%}', \"{%N%}\"", "SELECT '一覧表', \"一覧表\"", false},
-        {"a\xFA\x5C", "SELECT '{%N%}'", changes, true},
+        {"a\xFA\x5C", "SELECT '{%N%}'", "SELECT 'a\xFA\x5C'", false},
         // a value from the database is never read for placeholders; one the user wrote is
         {"{%WHO%}", "'{%N%}'", "'{%WHO%}'", false},
         {"emp", "SELECT {%WHO%}, {%FULL%}", "SELECT o'k, \"emp\"", false},

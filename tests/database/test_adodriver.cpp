@@ -208,6 +208,60 @@ TEST_P(ADODriverTest, FileMarkersBecomeBinaryParameters) {
     }
 }
 
+// With a file marker in a statement its parameters are read, and only a
+// ":name" of the statement's own text is one: a ':' in an array slice, in a
+// dollar-quoted body or in a "::" cast runs as psql runs it.
+TEST(ADODriverPgColons, AColonThatIsNoParameterRunsAsWritten) {
+    DBTEST_REQUIRE_PG();
+    ClientFolder folder;
+    folder.Folder = testutil::TempFolder("driver-colons");
+    TADODriver driver;
+    driver.SetClientProp(folder);
+    ASSERT_TRUE(driver.ConnectByConnectionString(dbtest::PgConn(), "test"));
+    ASSERT_TRUE(fs932::WriteFileAtomic(folder.Folder + "f.bin", "xyz"));
+    {
+        std::unique_ptr<TDataSet> ds;
+        std::string msg;
+        driver.Execute(nullptr, "CREATE TEMP TABLE colons (a text, b bytea)", TSQLKind::Other, ds, msg);
+    }
+    const std::string file = "<?FILE:" + folder.Folder + "f.bin?>";
+    const struct {
+        const char* context;
+        std::string select;  // the first column; the file's length is the second
+        std::string value;
+    } cases[] = {
+        {"slice", "(ARRAY[1,2,3])[1:2]", "{1,2}"},
+        {"slice without a lower bound", "(ARRAY[1,2,3])[:2]", "{1,2}"},
+        {"slice without an upper bound", "(ARRAY[1,2,3])[2:]", "{2,3}"},
+        {"nested brackets", "(ARRAY[[1,2],[3,4]])[1:1][2:2]", "{{2}}"},
+        {"slice with blanks", "(ARRAY[1,2,3])[ 2 : 3 ]", "{2,3}"},
+        {"dollar body", "$$a:b$$", "a:b"},
+        {"dollar body with a name after the colon", "$$x :name y$$", "x :name y"},
+        {"tagged dollar body", "$tag$p:q $$ r:s$tag$", "p:q $$ r:s"},
+        {"cast", "'7'::int + 1", "8"},
+        {"cast to an array", "'{1,2}'::int[]", "{1,2}"},
+        {"cast of a slice", "((ARRAY[1,2,3])[2:3])::text", "{2,3}"},
+        {"Japanese text and a colon", "$$表：ソ:Ⅸ$$", "表：ソ:Ⅸ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.context);
+        std::unique_ptr<TDataSet> ds;
+        std::string msg;
+        try {
+            driver.Execute(nullptr, "DELETE FROM colons", TSQLKind::Delete, ds, msg);
+            driver.Execute(nullptr, "INSERT INTO colons VALUES ((" + c.select + ")::text, " + file + ")", TSQLKind::Insert,
+                           ds, msg);
+            driver.Execute(nullptr, "SELECT a, length(b) AS n FROM colons", TSQLKind::Query, ds, msg);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << cp932::ToUtf8(e.Message);
+            continue;
+        }
+        ASSERT_TRUE(ds);
+        EXPECT_EQ(ds->Fields(0).AsString(), c.value);
+        EXPECT_EQ(ds->Fields(1).AsString(), "3");  // the marker is still a parameter
+    }
+}
+
 TEST_P(ADODriverTest, JapaneseTextBothWays) {
     Run("create table " + Table + " (s varchar(40))", TSQLKind::Other);
     Run("insert into " + Table + " values ('日本語のテキスト～')", TSQLKind::Insert);

@@ -3,10 +3,12 @@
 // ADO driver.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "DbTestUtil.h"
+#include "FileSystem.h"
 #include "CommandRunner.h"
 #include "MemDataSet.h"
 #include "U_ADODriver.h"
@@ -104,6 +106,7 @@ protected:
             conn = dbtest::PgConn();
         } else {
             conn = dbtest::SqliteConn("desc");
+            SqliteFile = conn.substr(conn.find("Database=") + 9);
         }
         ASSERT_TRUE(Driver.ConnectByConnectionString(conn, "test"));
         Host.OnExecuteSQL = [this](void* Sender, const std::string& SQL, TSQLKind Kind, std::unique_ptr<TDataSet>& DataSet,
@@ -125,6 +128,7 @@ protected:
     }
     TADODriver Driver;
     std::string Table;
+    std::string SqliteFile;  // the database file of the SQLite case
     std::vector<std::string> Drops;
 };
 
@@ -158,6 +162,27 @@ TEST_P(DescDb, AMissingTableIsTheDatabasesError) {
     Sql("create table " + Table + " (x integer)");
     Drops.push_back("drop table " + Table);
     EXPECT_EQ(RunLine("#Desc " + Table).size(), 5u);
+}
+
+// Column names that did not come through into CP932 exactly ("c〜" with
+// U+301C WAVE DASH, "d€") are listed as they now read, and the line after the
+// count says which characters were replaced, as a query's count line is
+// followed by it.
+TEST_P(DescDb, ColumnNamesThatLostCharactersAreSaid) {
+    if (GetParam() == Db::SQLite) {
+        // SQL in CP932 cannot name U+301C: the table is made by the sqlite3 shell
+        const std::string cmd = "sqlite3 '" + fs932::ToNative(SqliteFile) + "' 'CREATE TABLE " + Table +
+                                " (\"c\xE3\x80\x9C\" INTEGER, \"d\xE2\x82\xAC\" TEXT, e INTEGER)'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    } else {
+        Sql("create table " + Table + " (U&\"c\\301C\" integer, U&\"d\\20AC\" text, e integer)");
+    }
+    Drops.push_back("drop table " + Table);
+    EXPECT_EQ(RunLine("#Desc " + Table),
+              (Lines{"[" + Table + "]", "c～", "d?", "e", "\r\n", "3Field(s)",
+                     "列名の文字のうち、シフトJISで表せない 2 文字を置き換えました（\"?\" に 1 文字、似た文字に 1 文字）："
+                     "U+301C→～、U+20AC",
+                     "\r\n"}));
 }
 
 std::string Name(const ::testing::TestParamInfo<Db>& i) { return i.param == Db::SQLite ? "SQLite" : "PostgreSQL"; }

@@ -11,6 +11,7 @@
 #include "BiffTestUtil.h"
 #include "CommandRunner.h"
 #include "FileSystem.h"
+#include "Headless.h"
 #include "TestUtil.h"
 #include "U_CommandManager.h"
 #include "XBiff.h"
@@ -215,6 +216,66 @@ TEST_F(SaveResultTest, ASavedTextHoldingGridsSaysTheirRowsAreNotInIt) {
     // a line that only mentions it is no grid
     SetResult({"a ■GRID OUT■ G#1"});
     EXPECT_EQ(RunLine("#SaveToFile " + WorkDir + "g.txt"), Lines{});
+}
+
+// A BIFF2 cell holds at most 255 bytes: the cut stays, the file is as it
+// was, and the save says how many cells were cut and the first five by row
+// and column (1-based), on the page and, without a display, on the error
+// output too; so does the grid note, for both exports.
+TEST_F(SaveResultTest, CutCellsAndGridRowsAreSaidOnThePageAndWithoutADisplayOnTheErrorOutput) {
+    std::string hiragana;
+    for (int i = 0; i < 300; ++i) hiragana += "あ";
+    const std::string grid = "■グリッドに出力した結果（G#1）の行はファイルに含まれていません。"
+                             "行を保存するには、テキストまたは SDF の出力モードで実行してください。";
+    const std::string head = "■XLS形式のセルには 255 バイトまでしか入らないため、";
+    struct Case {
+        const char* name;
+        Lines result;
+        std::vector<Cell> cells;  // what the file holds, the cut texts among them
+        std::string said;         // the cut line, or empty
+        bool gridNote;
+    } cases[] = {
+        {"300 あ", {"a," + hiragana}, {{0, 0, "a"}, {0, 1, hiragana.substr(0, 254)}},
+         head + "1 個のセルの値を切り詰めて保存しました：行 1 列 2（600 バイト）", false},
+        {"40000 x", {"", "v", std::string(40000, 'x')}, {{1, 0, "v"}, {2, 0, std::string(255, 'x')}},
+         head + "1 個のセルの値を切り詰めて保存しました：行 3 列 1（40000 バイト）", false},
+        {"255 bytes are kept whole", {std::string(255, 'y')}, {{0, 0, std::string(255, 'y')}}, "", false},
+        {"256 bytes", {std::string(256, 'y')}, {{0, 0, std::string(255, 'y')}},
+         head + "1 個のセルの値を切り詰めて保存しました：行 1 列 1（256 バイト）", false},
+        {"seven cells, five named",
+         {std::string(300, 'a') + "," + std::string(300, 'b'), std::string(256, 'c'), "■GRID OUT■ G#1",
+          std::string(257, 'd') + ",e," + std::string(258, 'f') + "," + std::string(259, 'g') + "," +
+              std::string(260, 'h')},
+         {{0, 0, std::string(255, 'a')}, {0, 1, std::string(255, 'b')}, {1, 0, std::string(255, 'c')},
+          {2, 0, "■GRID"}, {2, 1, "OUT■"}, {2, 2, "G#1"}, {3, 0, std::string(255, 'd')}, {3, 1, "e"},
+          {3, 2, std::string(255, 'f')}, {3, 3, std::string(255, 'g')}, {3, 4, std::string(255, 'h')}},
+         head + "7 個のセルの値を切り詰めて保存しました：行 1 列 1（300 バイト）、行 1 列 2（300 バイト）、"
+                "行 2 列 1（256 バイト）、行 4 列 1（257 バイト）、行 4 列 3（258 バイト） ほか 2 個",
+         true},
+    };
+    for (bool display : {true, false}) {
+        std::vector<std::string> errors;
+        const bool wasNoDisplay = headless::SetNoDisplay(!display);
+        auto oldWriter = headless::SetErrorLineWriter([&](const std::string& t) { errors.push_back(t); });
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (display ? "" : ", without a display"));
+            errors.clear();
+            SetResult(c.result);
+            Lines expected;
+            if (!c.said.empty()) expected.push_back(c.said);
+            if (c.gridNote) expected.push_back(grid);
+            EXPECT_EQ(RunLine("#SaveToFileXLS " + WorkDir + "cut.xls"), expected);
+            EXPECT_EQ(bifftest::Labels(Read(WorkDir + "cut.xls")), c.cells);
+            EXPECT_EQ(errors, display ? Lines{} : expected);
+            // the text export cuts nothing and still says the grid note
+            errors.clear();
+            const Lines note = c.gridNote ? Lines{grid} : Lines{};
+            EXPECT_EQ(RunLine("#SaveToFile " + WorkDir + "cut.txt"), note);
+            EXPECT_EQ(errors, display ? Lines{} : note);
+        }
+        headless::SetErrorLineWriter(oldWriter);
+        headless::SetNoDisplay(wasNoDisplay);
+    }
 }
 
 TEST_F(SaveResultTest, EmptyResultGivesTheBareWorkbook) {

@@ -9,6 +9,8 @@
 
 #include "FakeHost.h"
 #include "FileSystem.h"
+#include "Headless.h"
+#include "SysUtils.h"
 #include "TestUtil.h"
 #include "U_ScriptManager.h"
 
@@ -219,3 +221,47 @@ TEST_F(ScriptImportTest, ImportCycleStopsAtTheDepthLimit) {
 }
 
 }  // namespace
+
+// A file in UTF-8 (Japanese, or only a byte-order mark) is said once, with
+// its name and how to convert it, before it runs as read (as CP932); a CP932
+// or ASCII file says nothing. Without a display the error output says it too.
+TEST_F(ScriptImportTest, AFileInUtf8IsSaidWithHowToConvertIt) {
+    const std::string utf8 = "SELECT * FROM \xE7\xA4\xBE\xE5\x93\xA1;";  // 社員 in UTF-8
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string said;  // after the name
+    } cases[] = {
+        {"u8.sql", utf8, " ] は UTF-8 で書かれています。シフトJIS（CP932）として読み込むため、日本語などは正しく読めません。"
+                         "CP932 に変換してください： iconv -f UTF-8 -t CP932 '<dir>u8.sql' > 変換後のファイル名"},
+        {"bom.sql", "\xEF\xBB\xBFSELECT 1;", " ] は UTF-8 で書かれています（BOM 付き）。シフトJIS（CP932）として読み込むため、"
+                                             "日本語などは正しく読めません。CP932 に変換してください： tail -c +4 '<dir>bom.sql' | "
+                                             "iconv -f UTF-8 -t CP932 > 変換後のファイル名"},
+        {"sjis.sql", "SELECT * FROM 社員;", ""},
+        {"ascii.sql", "SELECT 1;", ""},
+        {"broken.sql", "SELECT '\xE7\xA4';", ""},  // no well-formed UTF-8: CP932 as ever
+    };
+    for (bool display : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (display ? "" : ", without a display"));
+            Write("page/" + std::string(c.name), c.bytes);
+            std::vector<std::string> errors;
+            const bool was = headless::SetNoDisplay(!display);
+            auto old = headless::SetErrorLineWriter([&](const std::string& t) { errors.push_back(t); });
+            Host.Console.Lines.Clear();
+            Host.SQLs.clear();
+            Run(std::string("@") + c.name + ";");
+            headless::SetErrorLineWriter(old);
+            headless::SetNoDisplay(was);
+            const std::vector<std::string> said =
+                c.said.empty() ? std::vector<std::string>{}
+                               : std::vector<std::string>{"■スクリプトファイル [ " + Root + "page/" + c.name +
+                                                          sys::StringReplaceAll(c.said, "<dir>", Root + "page/")};
+            EXPECT_EQ(Host.Console.Lines.Items, said);
+            EXPECT_EQ(errors, display ? std::vector<std::string>{} : said);
+            // the text runs as read
+            ASSERT_EQ(Host.SQLs.size(), 1u);
+            EXPECT_EQ(Host.SQLs[0], c.bytes.substr(0, c.bytes.size() - 1) + "\r\n");
+        }
+    }
+}

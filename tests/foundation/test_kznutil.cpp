@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "Exception.h"
-#include "T_5CTable.h"
 #include "T_KZNUtil.h"
 #include "TestUtil.h"
 
@@ -150,10 +149,19 @@ TEST(KZNUtil, Escape5CChars) {
     };
     for (const auto& c : cases) EXPECT_EQ(Hex(TKZNUtil::Escape5CChars(c.s)), Hex(c.result)) << Hex(c.s);
 
-    // every character of the table gets its backslash
-    std::string all(t5c::kTable), expected;
-    for (size_t k = 0; k < all.size(); k += 2) expected += all.substr(k, 2) + "\\";
-    EXPECT_EQ(Hex(TKZNUtil::Escape5CChars(all)), Hex(expected));
+    // Every lead byte: with the trail 0x5C the character gets its backslash
+    // (Ⅸ 0x875C, 偆 0xED5C, 纊 0xFA5C and the user-defined 0xF05C-0xF95C as
+    // much as ソ); with any other trail byte nothing changes.
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead > 0x9F && lead < 0xE0) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F) continue;
+            const std::string ch{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string text = "a" + ch + ch + "'";
+            const std::string expected = trail == 0x5C ? "a" + ch + "\\" + ch + "\\'" : text;
+            ASSERT_EQ(Hex(TKZNUtil::Escape5CChars(text)), Hex(expected)) << Hex(ch);
+        }
+    }
 }
 
 TEST(KZNUtil, Is5CChar) {
@@ -165,7 +173,17 @@ TEST(KZNUtil, Is5CChar) {
         {"\\", false}, {"", false}, {"a\\", false}, {"\\\\", false},
     };
     for (const auto& c : cases) EXPECT_EQ(TKZNUtil::Is5CChar(c.s), c.result) << Hex(c.s);
-    for (size_t k = 0; k < t5c::kTable.size(); k += 2) EXPECT_TRUE(TKZNUtil::Is5CChar(t5c::kTable.substr(k, 2)));
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead > 0x9F && lead < 0xE0) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F) continue;
+            const std::string ch{static_cast<char>(lead), static_cast<char>(trail)};
+            ASSERT_EQ(TKZNUtil::Is5CChar(ch), trail == 0x5C) << Hex(ch);
+        }
+    }
+    // Ⅸ, 偆, 砡, 纊, 犾 and a user-defined character are such characters too.
+    for (const char* c : {"\x87\x5C", "\xED\x5C", "\xEE\x5C", "\xFA\x5C", "\xFB\x5C", "\xF0\x5C", "\xF9\x5C"})
+        EXPECT_TRUE(TKZNUtil::Is5CChar(c)) << Hex(c);
 }
 
 TEST(KZNUtil, CopyPointAndRect) {

@@ -117,14 +117,18 @@ TEST(SQL99Splitter, Conformance) {
         {"after a literal", "'\x83\x7C'|b\r\n", '|', 0, Ok({"'\x83\x7C'", "b\r\n"})},
         {"after a comment", "a/*\x83*/|b\r\n", '|', 0, Ok({"a/*\x83*/", "b\r\n"})},
         {"a ; after a lone lead byte still counts", "\x81;b\r\n", ';', 0, Ok({"\x81", "b\r\n"})},
-        // The escape test with the 0x5C table.
+        // The escape test: a 0x5C that is the trail byte of a character escapes nothing.
         {"backslash escapes the closing quote", "SELECT 'a\\';b';\r\n", ';', 0, Ok({"SELECT 'a\\';b'"})},
         {"a backslash after a backslash still escapes", "SELECT 'a\\\\';b';\r\n", ';', 0, Ok({"SELECT 'a\\\\';b'"})},
         {"0x5C trail byte of 表 before the quote", "SELECT '\x95\x5C';SELECT 2;\r\n", ';', 0, Ok({"SELECT '\x95\x5C'", "SELECT 2"})},
         {"ソ and a backslash before the quote", "SELECT '\x83\x5C\x5C';SELECT 2;\r\n", ';', 0,
          Ok({"SELECT '\x83\x5C\x5C'", "SELECT 2"})},
-        {"0x5C lead byte table entry 鷭", "x '\xEA\x5C';y;\r\n", ';', 0, Ok({"x '\xEA\x5C'", "y"})},
-        {"0x5C of a character outside the table escapes", "x '\xEB\x5C';y';\r\n", ';', 0, Ok({"x '\xEB\x5C';y'"})},
+        {"鷭 0xEA5C", "x '\xEA\x5C';y;\r\n", ';', 0, Ok({"x '\xEA\x5C'", "y"})},
+        {"Ⅸ 0x875C", "x '\x87\x5C';y;\r\n", ';', 0, Ok({"x '\x87\x5C'", "y"})},
+        {"a lead byte CP932 leaves unassigned, 0xEB5C", "x '\xEB\x5C';y;\r\n", ';', 0, Ok({"x '\xEB\x5C'", "y"})},
+        {"a lone lead byte before the quote", "x '\x81';y;\r\n", ';', 0, Ok({"x '\x81'", "y"})},
+        {"ソ, a backslash of its own, the quote", "x 'a\x83\x5C\\';y;\r\n", ';', 0, Ok({"x 'a\x83\x5C\\'", "y"})},
+        {"ア, a backslash of its own, the quote", "x '\x83\x41\\';y';\r\n", ';', 0, Ok({"x '\x83\x41\\';y'"})},
         // Errors, with positions in the text handed in.
         {"unclosed literal", "SELECT 'abc;\r\n", ';', 0, Literal(8)},
         {"unclosed literal after an escape", "SELECT 'a\\';\r\n", ';', 0, Literal(8)},
@@ -350,5 +354,54 @@ TEST(SQL99Splitter, CreateWithoutComments) {
         EXPECT_EQ(e.Message, "ブロックコメントが閉じていません");
         EXPECT_EQ(e.ErrorPosition, 12);
         EXPECT_EQ(e.SQL, "SELECT 1;\r\n/* open\r\n");
+    }
+}
+
+// Every double-byte character ends where cp932::CharLen says, whatever its
+// lead byte: one with the trail byte 0x5C (ソ, 表, Ⅸ 0x875C, 偆 0xED5C, 纊
+// 0xFA5C, the user-defined 0xF05C-0xF95C ...) never lets its 0x5C escape a
+// closing quote, in literals, quoted names and comments, in both splitting
+// modes and through comment removal. A literal that ends in such a character
+// can never carry the next literal's text out as SQL.
+TEST(SQL99Splitter, EveryDoubleByteCharacterIsOneCharacter) {
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead > 0x9F && lead < 0xE0) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F) continue;
+            const std::string c{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string attack = "SELECT '" + c + "' AS a, '; DELETE FROM victim; --' AS b";
+            const struct {
+                const char* context;
+                std::string text;
+                char delimiter;
+                uint8_t mode;
+                Outcome expected;
+            } cases[] = {
+                {"literal", attack + ";\r\n", ';', 0, Ok({attack})},
+                {"literal, no final delimiter", attack + "\r\n", ';', 0, Ok({attack + "\r\n"})},
+                {"quoted name", "SELECT 1 AS \"" + c + "\";SELECT 2;\r\n", ';', 0,
+                 Ok({"SELECT 1 AS \"" + c + "\"", "SELECT 2"})},
+                {"line comment", "SELECT 1 -- " + c + "\r\n, 2;SELECT 3;\r\n", ';', 0,
+                 Ok({"SELECT 1 -- " + c + "\r\n, 2", "SELECT 3"})},
+                {"block comment", "SELECT /* " + c + " */ 1;SELECT 2;\r\n", ';', 0,
+                 Ok({"SELECT /* " + c + " */ 1", "SELECT 2"})},
+                {"block mode", "SELECT '" + c + "' AS v\r\n/\r\nSELECT '" + c + ";' AS w\r\n/\r\n", '/', 1,
+                 Ok({"SELECT '" + c + "' AS v\r\n", "SELECT '" + c + ";' AS w\r\n"})},
+                {"block mode, the attack", attack + "\r\n/\r\n", '/', 1, Ok({attack + "\r\n"})},
+                // A backslash of its own after the character escapes the quote
+                // unless the character ends in 0x5C (its "5C問題" escape).
+                {"backslash after it", "SELECT 'x" + c + "\\';SELECT 2;\r\n", ';', 0,
+                 trail == 0x5C ? Ok({"SELECT 'x" + c + "\\'", "SELECT 2"}) : Literal(8)},
+                {"an unclosed literal after it", "SELECT '" + c + "';\r\nSELECT '" + c + "\r\n", ';', 0,
+                 Literal(22)},
+            };
+            for (const auto& k : cases)
+                ASSERT_EQ(SplitText(k.text, k.delimiter, k.mode), k.expected) << k.context << " " << testutil::Hex(c);
+
+            // The road of a script run: comments removed and split in one pass.
+            const std::string script = "-- " + c + "'\r\n" + attack + "; /* " + c + " */ SELECT \"" + c + "\";\r\n";
+            auto sp = TSQL99Splitter::CreateWithoutComments(script, ';', 0);
+            ASSERT_EQ(StatementsOf(*sp), (Statements{attack, "  SELECT \"" + c + "\""})) << testutil::Hex(c);
+        }
     }
 }

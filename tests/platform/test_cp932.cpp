@@ -5,6 +5,7 @@
 #include "CP932.h"
 #include "CP932Loss.h"
 #include "CP932Tables.h"
+#include "CP932Text.h"
 #include "Cp932Oracle.h"
 #include "TestUtil.h"
 
@@ -132,6 +133,80 @@ TEST(CP932, LeadBytes) {
 }
 
 // The tables compiled into the program are iconv's mapping as this machine has it.
+// The backward test of a second byte agrees with CharLen walking from the
+// start, for every three bytes drawn from the bytes that matter (lead bytes,
+// trail bytes, both, neither, 0x5C, quotes, line breaks, NUL), at every place.
+TEST(CP932, SecondByteTestIsCharLenBackwards) {
+    std::vector<char> bytes;
+    for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+    const char some[] = {'\x81', '\x87', '\x9F', '\xA0', '\xE0', '\xF0', '\xFC', '\xFD', '\x40', '\x5C', '\x7F', '\'', '\r', '\0', 'a'};
+    for (char a : bytes)
+        for (char b : bytes)
+            for (char c : some) {
+                const std::string s{a, b, c, c, a};
+                std::vector<bool> second(s.size(), false);
+                for (size_t i = 0; i < s.size(); i += cp932::CharLen(s, i))
+                    if (cp932::CharLen(s, i) == 2) second[i + 1] = true;
+                for (size_t p = 0; p < s.size(); ++p)
+                    ASSERT_EQ(cp932::IsSecondByteAt(s, p), second[p]) << testutil::Hex(s) << " at " << p;
+                for (size_t p = 0; p < s.size(); ++p) {
+                    if (second[p]) continue;
+                    ASSERT_EQ(cp932::Is5CCharAt(s, p), cp932::CharLen(s, p) == 2 && s[p + 1] == '\\') << testutil::Hex(s);
+                }
+            }
+}
+
+// A text whose units are all below U+0100 and, taken as bytes, well-formed
+// UTF-8 with some multi-byte sequence is UTF-8 read as Latin-1; nothing else is.
+TEST(CP932, Utf8SeenAsLatin1) {
+    auto widen = [](const std::string& bytes) {
+        std::u16string u;
+        for (char c : bytes) u.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+        return u;
+    };
+    const std::string priced = "\xE4\xBE\xA1\xE6\xA0\xBC\xE2\x82\xAC\xE3\x81\xAF\xF0\x9F\x98\x80";  // 価格€は😀
+    struct Case {
+        std::u16string units;
+        bool seen;
+    } cases[] = {
+        {widen(priced), true},
+        {widen("abort: " + priced + " (19)"), true},
+        {widen("plain ASCII"), false},                   // nothing to read differently
+        {u"caf\u00E9", false},                           // é alone is no UTF-8
+        {widen("\xC3\xA9"), true},                       // é as UTF-8
+        {widen("\xE2\x82"), false},                      // a sequence cut short
+        {widen("\xC0\xAF"), false},                      // an overlong form
+        {widen("\xED\xA0\x80"), false},                  // a surrogate
+        {u"\u4FA1\u683C", false},                        // real UTF-16 beyond Latin-1
+        {widen(priced) + u"\u4FA1", false},
+        {u"", false},
+    };
+    std::string out = "x";
+    EXPECT_FALSE(cp932::Utf8SeenAsLatin1(std::string_view("\xE4\xBE"), out));  // bytes that are no UTF-8
+    EXPECT_EQ(out, "");
+    for (const Case& c : cases) {
+        std::string utf8 = "x";
+        EXPECT_EQ(cp932::Utf8SeenAsLatin1(c.units, utf8), c.seen) << testutil::Hex(cp932::FromUtf16(c.units));
+        // the same characters written in UTF-8
+        std::string again = "x";
+        std::string asUtf8;
+        for (char16_t u : c.units) {
+            if (u < 0x80) asUtf8.push_back(static_cast<char>(u));
+            else if (u < 0x800) asUtf8 += {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
+            else asUtf8 += {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)), static_cast<char>(0x80 | (u & 0x3F))};
+        }
+        EXPECT_EQ(cp932::Utf8SeenAsLatin1(std::string_view(asUtf8), again), c.seen);
+        EXPECT_EQ(again, c.seen ? utf8 : std::string());
+        if (c.seen) {
+            std::string bytes;
+            for (char16_t u : c.units) bytes.push_back(static_cast<char>(u));
+            EXPECT_EQ(utf8, bytes);
+        } else {
+            EXPECT_EQ(utf8, "");
+        }
+    }
+}
+
 TEST(CP932, CompiledTablesMatchIconv) {
     auto fresh = std::make_unique<cp932::Tables>();
     ASSERT_TRUE(cp932::FillTablesFromIconv(*fresh));
