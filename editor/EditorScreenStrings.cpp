@@ -1128,19 +1128,9 @@ void TEditorScreenStrings::SetTextRows(std::string_view Value) {
     BeginUpdate();
     auto end = ScopeExit([&] { EndUpdate(); });
     Clear();
-    if (FWordWrap && !FirstViewLoading()) {
-        TColumnMetrics m = Metrics();
-        TLineCutter cutter(m, *FWrapOption);
-        TRowBuilder b{FRows, &cutter};
-        bool endsWithBreak = !Value.empty() && (Value.back() == '\n' || Value.back() == '\r');
-        int lines = TextLineCount(Value), k = 0;
-        ForEachTextLine(Value, [&](std::string_view l) {
-            ++k;
-            b.Line(l, (k == lines && !endsWithBreak) ? raEndOfText : raLineBreak);
-        });
-    } else {
-        FRows.AppendLines(Value);
-    }
+    // the rows of a file and of a text are cut by one rule, then wrapped
+    FRows.AppendLines(Value);
+    if (FWordWrap) WrapAll();
     InitRowStates();
 }
 
