@@ -841,14 +841,16 @@ void TRowBlocks::PushBack(const TRecordStringItem& row) {
     if (!row.DataStr.empty()) SetDataStr(FCount - 1, row.DataStr);
 }
 
-void TRowBlocks::AppendLines(const std::function<size_t(char*, size_t)>& Read) {
+void TRowBlocks::AppendLines(const std::function<size_t(char*, size_t)>& Read) { AppendLines(Read, kReadPiece); }
+
+void TRowBlocks::AppendLines(const std::function<size_t(char*, size_t)>& Read, size_t Piece) {
     constexpr size_t kUnknown = SIZE_MAX;
     Touched(FCount);
     if (FValid > FBlocks.size()) FValid = FBlocks.size();
     // buf[0, have) holds the bytes read and not yet made rows: the rows of the
     // block being gathered (starts, lens), then the line being scanned from
     // lineStart, up to scan so far.
-    std::vector<char> buf(kReadPiece);
+    std::vector<char> buf(std::max<size_t>(Piece, 1));
     size_t have = 0, lineStart = 0, scan = 0;
     // The next CR and LF at or after scan (have when there is none before
     // have, kUnknown when not looked for since the last read): each found once.
@@ -965,12 +967,15 @@ void TRowBlocks::AppendLines(const std::function<size_t(char*, size_t)>& Read) {
 
 void TRowBlocks::AppendLines(std::string_view Text) {
     size_t at = 0;
-    AppendLines([&](char* Buffer, size_t Size) {
-        const size_t n = std::min(Size, Text.size() - at);
-        if (n > 0) std::memcpy(Buffer, Text.data() + at, n);
-        at += n;
-        return n;
-    });
+    // a short text needs no more buffer than its own size
+    AppendLines(
+        [&](char* Buffer, size_t Size) {
+            const size_t n = std::min(Size, Text.size() - at);
+            if (n > 0) std::memcpy(Buffer, Text.data() + at, n);
+            at += n;
+            return n;
+        },
+        std::min(kReadPiece, Text.size() + 1));
 }
 
 bool TRowBlocks::PopFrontBlock(std::vector<TRecordStringItem>& out) {

@@ -185,6 +185,8 @@ private:
     void RemoveEmpty(size_t b);
     void AddCounts(uint32_t attrB, int sign);
     void AssignRowsCounted(std::vector<TRecordStringItem>&& rows);
+    // AppendLines with a read buffer of Piece bytes to begin with.
+    void AppendLines(const std::function<size_t(char*, size_t)>& Read, size_t Piece);
     size_t BlockOf(int row) const;  // row 0 .. Count - 1
 
     std::vector<std::unique_ptr<Block>> FBlocks;
