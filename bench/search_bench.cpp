@@ -5,6 +5,7 @@
 // UTF-16.
 //
 //   search_bench smoke|full [runs]     (smoke: 2 MB; full: 100 MB; 3 runs)
+//   search_bench --ours-cold smoke|full  (our cold case once, alone, for a profiler)
 //
 // Two cases, every side in every run, each side in a fresh process:
 //   warm: the text is in memory on every side, so loading it is left out of
@@ -240,6 +241,20 @@ Figures GrepCold(const std::string& File) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::strcmp(argv[1], "--ours-cold") == 0) {
+        bench::TempFolder tmp("zintavor-search");
+        const std::string file = tmp.Path + "text.sql";
+        Gen(std::strcmp(argv[2], "full") == 0 ? 100 : 2, file);
+        bench::QtApp("search_bench");
+        DropFromCache(file);
+        TEditor* e = ShownEditor();
+        double count = 0;
+        const bench::Sample load = bench::Measure([&] { e->Lines().LoadFromFile(file); });
+        const bench::Sample search = bench::Measure([&] { count = OursPass(*e, soForward | soMatchCase); });
+        std::printf("ours cold: loading %.1f ms wall, %.1f ms CPU; %.0f matches %.1f ms wall, %.1f ms CPU\n", load.Wall,
+                    load.Cpu, count, search.Wall, search.Cpu);
+        return 0;
+    }
     const std::string mode = argc > 1 ? argv[1] : "smoke";
     if (mode != "smoke" && mode != "full") {
         std::fprintf(stderr, "usage: search_bench smoke|full [runs]\n");

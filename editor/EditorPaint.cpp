@@ -14,6 +14,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 
@@ -673,6 +674,43 @@ void TEditor::DrawImagebarRows(QPainter& P, int FromRow, int ToRow) {
 
 // ---- margin bitmaps ------------------------------------------------------------------------------------
 
+namespace {
+
+// Margin pictures that editors of the same look share: each is made once and
+// then only read (a QImage shares its pixels), so a new editor, and every
+// paint of a ruler, takes them as they are. A few looks are kept, the oldest
+// made again when a new one comes.
+template <size_t N, class Value>
+class TSharedPictures {
+public:
+    using Key = std::array<int64_t, N>;
+    template <class Make>
+    const Value& Get(const Key& K, Make&& MakeValue) {
+        for (const auto& item : FItems)
+            if (item.first == K) return item.second;
+        Value v = MakeValue();
+        if (FItems.size() < kKept) {
+            FItems.emplace_back(K, std::move(v));
+            return FItems.back().second;
+        }
+        auto& slot = FItems[FNext];
+        FNext = (FNext + 1) % kKept;
+        slot = {K, std::move(v)};
+        return slot.second;
+    }
+
+private:
+    static constexpr size_t kKept = 4;
+    std::vector<std::pair<Key, Value>> FItems;
+    size_t FNext = 0;
+};
+
+int64_t Rgb(const QColor& C) { return static_cast<int64_t>(C.rgba()); }
+
+using TImagePair = std::pair<QImage, QImage>;
+
+}  // namespace
+
 void TEditor::CreateMarginBitmaps() {
     FDigitHeight = 9;
     FDigitWidth = 5;
@@ -688,25 +726,36 @@ void TEditor::FreeMarginBitmaps() {
 }
 
 void TEditor::CreatePatternBitmap() {
-    FRulerDigitPattern = QImage(56, 9, QImage::Format_Grayscale8);
-    FRulerDigitPattern.fill(0);
-    for (int d = 0; d < 10; ++d)
-        for (int y = 0; y < 7; ++y)
-            for (int x = 0; x < 4; ++x)
-                if (EditorDigitShapes[d][y][x] == '#') FRulerDigitPattern.setPixel(5 * d + x, 1 + y, qRgb(255, 255, 255));
+    static const QImage pattern = [] {
+        QImage p(56, 9, QImage::Format_Grayscale8);
+        p.fill(0);
+        for (int d = 0; d < 10; ++d)
+            for (int y = 0; y < 7; ++y)
+                for (int x = 0; x < 4; ++x)
+                    if (EditorDigitShapes[d][y][x] == '#') p.setPixel(5 * d + x, 1 + y, qRgb(255, 255, 255));
+        return p;
+    }();
+    FRulerDigitPattern = pattern;
 }
 
 void TEditor::CreateRulerDigitBitmaps() {
     const QColor fg = EditorColor(FRuler->Color()), bk = EditorColor(FRuler->BkColor(), clSilver);
     const QColor mark = EditorColor(FRuler->MarkColor() != clNone ? FRuler->MarkColor() : FFontColor);
-    FRulerDigitBitmap = QImage(FRulerDigitPattern.size(), QImage::Format_RGB32);
-    FRulerMarkDigitBitmap = QImage(FRulerDigitPattern.size(), QImage::Format_RGB32);
-    for (int y = 0; y < FRulerDigitPattern.height(); ++y)
-        for (int x = 0; x < FRulerDigitPattern.width(); ++x) {
-            bool on = qGray(FRulerDigitPattern.pixel(x, y)) > 127;
-            FRulerDigitBitmap.setPixelColor(x, y, on ? fg : bk);
-            FRulerMarkDigitBitmap.setPixelColor(x, y, on ? bk : mark);
-        }
+    static TSharedPictures<4, TImagePair> shared;
+    const QImage pattern = FRulerDigitPattern;
+    const TImagePair& digits =
+        shared.Get({Rgb(fg), Rgb(bk), Rgb(mark), pattern.cacheKey()}, [&] {
+            TImagePair d{QImage(pattern.size(), QImage::Format_RGB32), QImage(pattern.size(), QImage::Format_RGB32)};
+            for (int y = 0; y < pattern.height(); ++y)
+                for (int x = 0; x < pattern.width(); ++x) {
+                    bool on = qGray(pattern.pixel(x, y)) > 127;
+                    d.first.setPixelColor(x, y, on ? fg : bk);
+                    d.second.setPixelColor(x, y, on ? bk : mark);
+                }
+            return d;
+        });
+    FRulerDigitBitmap = digits.first;
+    FRulerMarkDigitBitmap = digits.second;
 }
 
 void TEditor::DrawEdgeBitmap() {
@@ -716,10 +765,15 @@ void TEditor::DrawEdgeBitmap() {
 
 void TEditor::MakeEdgeBitmap() {
     FEdgeBitmapDue = false;
-    FRulerEdgeBitmap = QImage(ScreenWidth(), 2, QImage::Format_RGB32);
-    QPainter p(&FRulerEdgeBitmap);
-    p.fillRect(0, 0, FRulerEdgeBitmap.width(), 1, Qt::white);
-    p.fillRect(0, 1, FRulerEdgeBitmap.width(), 1, QColor(0x80, 0x80, 0x80));
+    static TSharedPictures<1, QImage> shared;
+    const int w = ScreenWidth();
+    FRulerEdgeBitmap = shared.Get({w}, [w] {
+        QImage edge(w, 2, QImage::Format_RGB32);
+        QPainter p(&edge);
+        p.fillRect(0, 0, w, 1, Qt::white);
+        p.fillRect(0, 1, w, 1, QColor(0x80, 0x80, 0x80));
+        return edge;
+    });
 }
 
 int TEditor::GetRulerGaugeWidth() {
@@ -797,12 +851,26 @@ void TEditor::CreateRulerMarkBitmap() {
 }
 
 void TEditor::PaintRuler(QPainter& P) {
-    DrawRulerBitmap();
-    CreateRulerMarkBitmap();
-    FRulerGaugeBitmap = QImage();
+    // The numbered and the marked ruler depend only on the look, the column
+    // width and the first number shown: editors that share those share them.
+    MakeDueBitmaps();
+    const int gr = FRuler->GaugeRange();
+    static TSharedPictures<14, TImagePair> shared;
+    const TImagePair& rulers = shared.Get(
+        {Rgb(EditorColor(FRuler->Color())), Rgb(EditorColor(FRuler->BkColor(), clSilver)),
+         Rgb(EditorColor(FRuler->MarkColor() != clNone ? FRuler->MarkColor() : FFontColor)), FColWidth, gr,
+         FRuler->Edge() ? 1 : 0, FRulerHeight, GetRulerGaugeWidth(), (FTopCol / std::max(1, gr)) * gr, FDigitWidth,
+         FDigitHeight, FRulerDigitBitmap.cacheKey(), FRulerMarkDigitBitmap.cacheKey(), FRulerEdgeBitmap.cacheKey()},
+        [this] {
+            DrawRulerBitmap();
+            CreateRulerMarkBitmap();
+            FRulerGaugeBitmap = QImage();
+            return TImagePair{FRulerTextBitmap, FRulerMarkBitmap};
+        });
+    FRulerTextBitmap = rulers.first;
+    FRulerMarkBitmap = rulers.second;
     if (FRulerTextBitmap.isNull()) return;
     const int tl = GetTextLeft();
-    const int gr = FRuler->GaugeRange();
     const int sx = ((FLeftScroll / std::max(1, FColWidth)) % gr) * FColWidth;
     const int w = viewport()->width() - tl;
     P.drawImage(QPoint(tl, 0), FRulerTextBitmap, QRect(sx, 0, w, FRulerHeight));
@@ -837,15 +905,18 @@ void TEditor::MakeDueBitmaps() {
 
 void TEditor::MakeLeftbarBitmap() {
     FLeftbarBitmapDue = false;
-    FLeftbarEdgeBitmap = QImage(2, ScreenHeightPx(), QImage::Format_RGB32);
-    QPainter p(&FLeftbarEdgeBitmap);
-    if (FLeftbar->Edge()) {
-        p.fillRect(0, 0, 1, FLeftbarEdgeBitmap.height(), Qt::white);
-        p.fillRect(1, 0, 1, FLeftbarEdgeBitmap.height(), QColor(0x80, 0x80, 0x80));
-    } else {
-        p.fillRect(0, 0, 1, FLeftbarEdgeBitmap.height(), EditorColor(FLeftbar->BkColor(), clSilver));
-        p.fillRect(1, 0, 1, FLeftbarEdgeBitmap.height(), EditorColor(FLeftbar->Color()));
-    }
+    const int h = ScreenHeightPx();
+    const bool edge = FLeftbar->Edge();
+    const QColor left = edge ? QColor(Qt::white) : EditorColor(FLeftbar->BkColor(), clSilver);
+    const QColor right = edge ? QColor(0x80, 0x80, 0x80) : EditorColor(FLeftbar->Color());
+    static TSharedPictures<3, QImage> shared;
+    FLeftbarEdgeBitmap = shared.Get({h, Rgb(left), Rgb(right)}, [&] {
+        QImage bar(2, h, QImage::Format_RGB32);
+        QPainter p(&bar);
+        p.fillRect(0, 0, 1, h, left);
+        p.fillRect(1, 0, 1, h, right);
+        return bar;
+    });
 }
 
 void TEditor::MakeCornerBitmap() {

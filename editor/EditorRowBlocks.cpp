@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "EditorRowBlocks.h"
+#include "LargeBlock.h"
 
 namespace {
 constexpr size_t kBlockMax = 1024;             // rows: a block is cut beyond this
@@ -11,6 +12,9 @@ constexpr size_t kBlockFill = 512;             // rows per block when blocks are
 constexpr size_t kBlockBytes = 64 * 1024;      // text bytes per block when blocks are built
 constexpr size_t kBlockBytesMax = 256 * 1024;  // a block of several rows is cut beyond this
 constexpr size_t kLongText = 64 * 1024;        // a buffer this long grows by an eighth, not double
+constexpr size_t kReadPiece = 256 * 1024;      // bytes asked for at a time when lines are read in
+constexpr size_t kSlabFrom = 2 << 20;          // lines read in beyond this many bytes go into slabs
+constexpr size_t kSlab = 8 << 20;              // the size of a slab
 
 inline bool EndsLine(uint32_t attrA) { return (attrA & 3u) != raWrapped; }
 
@@ -20,6 +24,62 @@ void MakeRoom(std::string& S, size_t Extra) {
     size_t want = S.size() + Extra;
     if (want > S.capacity() && want > kLongText) S.reserve(want + want / 8);
 }
+
+// Memory that the blocks of a large text read in share: their texts lie in it
+// back to back, in large pages where the system offers them, so that reading
+// 100 MB does not take a page fault every 4 KB.
+struct TSlab {
+    explicit TSlab(size_t Size) : P(static_cast<char*>(largeblock::Allocate(Size))), Size(Size) {}
+    ~TSlab() { largeblock::Free(P, Size); }
+    TSlab(const TSlab&) = delete;
+    TSlab& operator=(const TSlab&) = delete;
+    char* P;
+    size_t Size;
+};
+
+// A block's texts: a buffer of its own, or a piece of a slab, which the first
+// change copies into a buffer of its own.
+class TBlockText {
+public:
+    const char* data() const { return FSlab ? FView : FOwn.data(); }
+    size_t size() const { return FSlab ? FSize : FOwn.size(); }
+    size_t capacity() const { return FSlab ? FSize : FOwn.capacity(); }
+    // The buffer to change.
+    std::string& Own() {
+        if (FSlab) {
+            FOwn.assign(FView, FSize);
+            FSlab.reset();
+            FView = nullptr;
+            FSize = 0;
+        }
+        return FOwn;
+    }
+    void Borrow(std::shared_ptr<TSlab> Slab, const char* P, size_t N) {
+        FOwn = std::string();
+        FSlab = std::move(Slab);
+        FView = P;
+        FSize = N;
+    }
+    // The bytes from At on move into Tail (a piece of a slab stays one).
+    void SplitOff(size_t At, TBlockText& Tail) {
+        if (FSlab) {
+            Tail.Borrow(FSlab, FView + At, FSize - At);
+            FSize = At;
+            return;
+        }
+        Tail.Own().assign(FOwn, At, std::string::npos);
+        FOwn.resize(At);
+    }
+    void Shrink() {
+        if (!FSlab && FOwn.capacity() > FOwn.size() + FOwn.size() / 16 + 64) FOwn.shrink_to_fit();
+    }
+
+private:
+    std::string FOwn;
+    std::shared_ptr<TSlab> FSlab;
+    const char* FView = nullptr;
+    size_t FSize = 0;
+};
 
 template <class V>
 void EraseRange(V& v, size_t k, size_t n) {
@@ -33,7 +93,7 @@ void EraseRange(V& v, size_t k, size_t n) {
 // AttrB (tokens carried over a wrap, user fields, marks) only once some row of
 // the block has any. Value and DataStr likewise.
 struct TRowBlocks::Block {
-    std::string Text;
+    TBlockText Text;
     std::vector<uint32_t> Ends;
     std::vector<uint8_t> Lo;  // AttrA & 0xFF
     bool Hi = false;          // HiA and B hold one entry a row
@@ -131,15 +191,16 @@ struct TRowBlocks::Block {
         }
         if (extra) EnsureExtra();
         const size_t at = Begin(k);
-        MakeRoom(Text, add);
-        Text.insert(at, add, '\0');
+        std::string& text = Text.Own();
+        MakeRoom(text, add);
+        text.insert(at, add, '\0');
         Shift(k, static_cast<int64_t>(add));
         std::vector<uint32_t> ends(n);
         std::vector<uint8_t> lo(n);
         size_t e = at;
         for (size_t j = 0; j < n; ++j) {
             const auto& it = items[j];
-            if (!it.Str.empty()) std::memcpy(&Text[e], it.Str.data(), it.Str.size());
+            if (!it.Str.empty()) std::memcpy(&text[e], it.Str.data(), it.Str.size());
             e += it.Str.size();
             ends[j] = static_cast<uint32_t>(e);
             lo[j] = static_cast<uint8_t>(it.AttrA);
@@ -169,9 +230,10 @@ struct TRowBlocks::Block {
         }
     }
     void Append(std::string_view text, uint32_t attrA, uint32_t attrB) {
-        MakeRoom(Text, text.size());
-        Text.append(text.data(), text.size());
-        Ends.push_back(static_cast<uint32_t>(Text.size()));
+        std::string& own = Text.Own();
+        MakeRoom(own, text.size());
+        own.append(text.data(), text.size());
+        Ends.push_back(static_cast<uint32_t>(own.size()));
         Lo.push_back(0);
         if (Hi) {
             HiA.push_back(0);
@@ -188,7 +250,7 @@ struct TRowBlocks::Block {
         const size_t a = Begin(k), b = Ends[k + n - 1];
         for (size_t j = k; j < k + n; ++j)
             if (EndsLine(Lo[j])) --LineEnds;
-        Text.erase(a, b - a);
+        Text.Own().erase(a, b - a);
         EraseRange(Ends, k, n);
         EraseRange(Lo, k, n);
         Shift(k, -static_cast<int64_t>(b - a));
@@ -204,8 +266,9 @@ struct TRowBlocks::Block {
     // Len bytes at Pos of row k's text become Mid.
     void Edit(size_t k, size_t Pos, size_t Len, std::string_view Mid) {
         const size_t a = Begin(k) + Pos;
-        if (Mid.size() > Len) MakeRoom(Text, Mid.size() - Len);
-        Text.replace(a, Len, Mid.data(), Mid.size());
+        std::string& text = Text.Own();
+        if (Mid.size() > Len) MakeRoom(text, Mid.size() - Len);
+        text.replace(a, Len, Mid.data(), Mid.size());
         Shift(k, static_cast<int64_t>(Mid.size()) - static_cast<int64_t>(Len));
     }
     TRecordStringItem ItemAt(size_t k) const {
@@ -224,7 +287,7 @@ struct TRowBlocks::Block {
         auto nb = std::make_unique<Block>();
         const size_t base = Begin(k);
         const auto at = static_cast<std::ptrdiff_t>(k);
-        nb->Text.assign(Text, base, std::string::npos);
+        Text.SplitOff(base, nb->Text);
         nb->Ends.reserve(Size() - k);
         for (size_t j = k; j < Size(); ++j) nb->Ends.push_back(static_cast<uint32_t>(Ends[j] - base));
         nb->Lo.assign(Lo.begin() + at, Lo.end());
@@ -246,7 +309,6 @@ struct TRowBlocks::Block {
         }
         nb->StatesReset = StatesReset;
         LineEnds -= nb->LineEnds;
-        Text.resize(base);
         Ends.resize(k);
         Lo.resize(k);
         Shrink();
@@ -262,7 +324,7 @@ struct TRowBlocks::Block {
         }
         if (Other.Extra) EnsureExtra();
         const size_t base = Text.size();
-        Text.append(Other.Text);
+        Text.Own().append(Other.Text.data(), Other.Text.size());
         for (uint32_t e : Other.Ends) Ends.push_back(static_cast<uint32_t>(e + base));
         Lo.insert(Lo.end(), Other.Lo.begin(), Other.Lo.end());
         if (Hi) {
@@ -291,7 +353,7 @@ struct TRowBlocks::Block {
         Lo.reserve(rows);
     }
     void Shrink() {
-        if (Text.capacity() > Text.size() + Text.size() / 16 + 64) Text.shrink_to_fit();
+        Text.Shrink();
         if (Ends.capacity() > Ends.size() + 16) {
             Ends.shrink_to_fit();
             Lo.shrink_to_fit();
@@ -312,7 +374,7 @@ void TRowBlocks::MakeBlocks(std::vector<TRecordStringItem>& rows, size_t from, s
             ++e;
         }
         auto nb = std::make_unique<Block>();
-        nb->Text.reserve(bytes);
+        nb->Text.Own().reserve(bytes);
         nb->Reserve(e - s);
         nb->Insert(0, rows.data() + s, e - s);
         for (size_t k = s; k < e; ++k) rows[k] = TRecordStringItem();
@@ -762,7 +824,7 @@ void TRowBlocks::PushBack(std::string_view Text, uint32_t AttrA, uint32_t AttrB)
         }
         FBlocks.push_back(std::make_unique<Block>());
         FBlocks.back()->Reserve(Text.size() >= kBlockBytes ? 1 : kBlockFill);
-        if (Text.size() < kBlockBytes) FBlocks.back()->Text.reserve(guess);
+        if (Text.size() < kBlockBytes) FBlocks.back()->Text.Own().reserve(guess);
     }
     Block& b = *FBlocks.back();
     Materialise(b);
@@ -777,6 +839,143 @@ void TRowBlocks::PushBack(const TRecordStringItem& row) {
     PushBack(row.Str, row.AttrA, row.AttrB);
     if (row.Value != 0) SetValue(FCount - 1, row.Value);
     if (!row.DataStr.empty()) SetDataStr(FCount - 1, row.DataStr);
+}
+
+void TRowBlocks::AppendLines(const std::function<size_t(char*, size_t)>& Read) { AppendLines(Read, kReadPiece); }
+
+void TRowBlocks::AppendLines(const std::function<size_t(char*, size_t)>& Read, size_t Piece) {
+    constexpr size_t kUnknown = SIZE_MAX;
+    Touched(FCount);
+    if (FValid > FBlocks.size()) FValid = FBlocks.size();
+    // buf[0, have) holds the bytes read and not yet made rows: the rows of the
+    // block being gathered (starts, lens), then the line being scanned from
+    // lineStart, up to scan so far.
+    std::vector<char> buf(std::max<size_t>(Piece, 1));
+    size_t have = 0, lineStart = 0, scan = 0;
+    // The next CR and LF at or after scan (have when there is none before
+    // have, kUnknown when not looked for since the last read): each found once.
+    size_t nextCR = kUnknown, nextLF = kUnknown;
+    bool skipLF = false;  // the bytes so far end with a CR: an LF first in the next piece belongs to it
+    bool atEnd = false;
+    std::vector<size_t> starts, lens;
+    starts.reserve(kBlockFill);
+    lens.reserve(kBlockFill);
+    size_t gathered = 0;
+    // Past the first kSlabFrom bytes the blocks' texts go into slabs.
+    size_t made = 0;
+    std::shared_ptr<TSlab> slab;
+    size_t slabUsed = 0;
+    auto makeBlock = [&](uint8_t lastAttr) {
+        const size_t n = starts.size();
+        auto b = std::make_unique<Block>();
+        b->Ends.reserve(n);
+        char* to = nullptr;
+        if (made >= kSlabFrom && gathered <= kSlab / 4) {
+            if (!slab || slab->Size - slabUsed < gathered) {
+                slab = std::make_shared<TSlab>(kSlab);
+                slabUsed = 0;
+            }
+            to = slab->P + slabUsed;
+            b->Text.Borrow(slab, to, gathered);
+            slabUsed += gathered;
+        } else {
+            std::string& own = b->Text.Own();
+            own.resize(gathered);
+            to = own.data();
+        }
+        size_t e = 0;
+        for (size_t k = 0; k < n; ++k) {
+            if (lens[k] > 0) std::memcpy(to + e, buf.data() + starts[k], lens[k]);
+            e += lens[k];
+            b->Ends.push_back(static_cast<uint32_t>(e));
+        }
+        made += gathered;
+        b->Lo.assign(n, raLineBreak);
+        b->Lo.back() = lastAttr;
+        b->LineEnds = static_cast<int>(n);  // neither attribute is "wrapped"
+        FBlocks.push_back(std::move(b));
+        FCount += static_cast<int>(n);
+        FLineEnds += static_cast<int>(n);
+        starts.clear();
+        lens.clear();
+        gathered = 0;
+    };
+    // Blocks are cut as MakeBlocks cuts them: at kBlockFill rows, or before a
+    // row that would take the block past kBlockBytes (a longer row alone).
+    auto addRow = [&](size_t start, size_t len) {
+        if (!starts.empty() && (starts.size() >= kBlockFill || gathered + len > kBlockBytes)) makeBlock(raLineBreak);
+        starts.push_back(start);
+        lens.push_back(len);
+        gathered += len;
+    };
+    auto find = [&](size_t& cached, char c) {
+        if (cached == kUnknown || cached < scan) {
+            const void* f = std::memchr(buf.data() + scan, c, have - scan);
+            cached = f ? static_cast<size_t>(static_cast<const char*>(f) - buf.data()) : have;
+        }
+        return cached;
+    };
+    for (;;) {
+        if (scan == have) {
+            if (atEnd) break;
+            // What is still to be made rows moves to the front, and more is read after it.
+            const size_t keep = starts.empty() ? lineStart : starts.front();
+            if (keep > 0) {
+                if (have > keep) std::memmove(buf.data(), buf.data() + keep, have - keep);
+                have -= keep;
+                lineStart -= keep;
+                scan -= keep;
+                for (size_t& s : starts) s -= keep;
+            }
+            if (have == buf.size()) buf.resize(buf.size() * 2);  // a line longer than the buffer
+            const size_t got = Read(buf.data() + have, buf.size() - have);
+            nextCR = nextLF = kUnknown;
+            if (got == 0) {
+                atEnd = true;
+                continue;
+            }
+            if (skipLF) {
+                skipLF = false;
+                if (buf[have] == '\n') lineStart = scan = have + 1;
+            }
+            have += got;
+            continue;
+        }
+        const size_t q = std::min(find(nextCR, '\r'), find(nextLF, '\n'));
+        if (q == have) {  // the line goes on in the next piece
+            scan = have;
+            continue;
+        }
+        addRow(lineStart, q - lineStart);
+        size_t next = q + 1;
+        if (buf[q] == '\r') {
+            if (next < have) {
+                if (buf[next] == '\n') ++next;
+            } else {
+                skipLF = true;
+            }
+        }
+        lineStart = scan = next;
+    }
+    uint8_t lastAttr = raLineBreak;
+    if (lineStart < have) {
+        addRow(lineStart, have - lineStart);
+        lastAttr = raEndOfText;
+    }
+    if (!starts.empty()) makeBlock(lastAttr);
+}
+
+void TRowBlocks::AppendLines(std::string_view Text) {
+    size_t at = 0;
+    // a short text needs no more buffer than its own size
+    AppendLines(
+        [&](char* Buffer, size_t Size) {
+            const size_t n = std::min(Size, Text.size() - at);
+            if (n > 0) std::memcpy(Buffer, Text.data() + at, n);
+            at += n;
+            return n;
+        },
+        std::min(kReadPiece, Text.size() + 1));
 }
 
 bool TRowBlocks::PopFrontBlock(std::vector<TRecordStringItem>& out) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -121,6 +122,18 @@ public:
     // Appends one row (building a text row by row).
     void PushBack(std::string_view Text, uint32_t AttrA, uint32_t AttrB = 0);
     void PushBack(const TRecordStringItem& row);
+    // Appends the lines of a text that comes in pieces (a file read piece by
+    // piece) as rows: Read(Buffer, Size) puts up to Size bytes into Buffer and
+    // answers how many, 0 at the end (what it throws goes on to the caller,
+    // with the blocks made so far kept). Lines end at CR, LF or CR LF, also
+    // where a CR LF is cut between two pieces; every row gets attribute 0 but
+    // a last line without a line break, which gets attribute 2; an empty text
+    // adds no row. Every other byte (NUL, Ctrl+Z, a lead byte without its
+    // trail) is row text. Each line's bytes are copied once, from the piece
+    // into its block, and every block is made at its final size.
+    void AppendLines(const std::function<size_t(char*, size_t)>& Read);
+    // The same for a text in memory.
+    void AppendLines(std::string_view Text);
     // Moves the rows of the first block out and removes it; false when empty.
     bool PopFrontBlock(std::vector<TRecordStringItem>& out);
     void Swap(TRowBlocks& other);
@@ -172,6 +185,8 @@ private:
     void RemoveEmpty(size_t b);
     void AddCounts(uint32_t attrB, int sign);
     void AssignRowsCounted(std::vector<TRecordStringItem>&& rows);
+    // AppendLines with a read buffer of Piece bytes to begin with.
+    void AppendLines(const std::function<size_t(char*, size_t)>& Read, size_t Piece);
     size_t BlockOf(int row) const;  // row 0 .. Count - 1
 
     std::vector<std::unique_ptr<Block>> FBlocks;

@@ -1128,16 +1128,9 @@ void TEditorScreenStrings::SetTextRows(std::string_view Value) {
     BeginUpdate();
     auto end = ScopeExit([&] { EndUpdate(); });
     Clear();
-    bool wrap = FWordWrap && !FirstViewLoading();
-    TColumnMetrics m = Metrics();
-    TLineCutter cutter(m, *FWrapOption);
-    TRowBuilder b{FRows, wrap ? &cutter : nullptr};
-    bool endsWithBreak = !Value.empty() && (Value.back() == '\n' || Value.back() == '\r');
-    int lines = TextLineCount(Value), k = 0;
-    ForEachTextLine(Value, [&](std::string_view l) {
-        ++k;
-        b.Line(l, (k == lines && !endsWithBreak) ? raEndOfText : raLineBreak);
-    });
+    // the rows of a file and of a text are cut by one rule, then wrapped
+    FRows.AppendLines(Value);
+    if (FWordWrap) WrapAll();
     InitRowStates();
 }
 
@@ -1163,45 +1156,15 @@ void TEditorScreenStrings::LoadFromFile(std::string_view FileName) {
         Clear();
         TBlockFile file;
         if (!file.Open(FileName)) throw EFOpenError("ファイル " + std::string(FileName) + " を開けません");
-        bool wrap = FWordWrap && !FirstViewLoading();
-        TLineCutter cutter(Metrics(), *FWrapOption);
-        TRowBuilder b{FRows, wrap ? &cutter : nullptr};
-        // Blocks of 8192 bytes; a CR that ends one block and an LF that starts
-        // the next make one line break. NUL and Ctrl+Z bytes are data, so that
-        // a save writes back every byte that was read.
-        constexpr size_t kBlock = 8192;
-        std::vector<char> buf(kBlock);
-        std::string line;
-        bool pendingCR = false;
-        for (;;) {
-            size_t got = file.Read(buf.data(), kBlock);
-            if (got == 0) {
-                if (file.Failed()) throw EFOpenError("ファイル " + std::string(FileName) + " を読めません");
-                break;
-            }
-            const char* p = buf.data();
-            const char* e = p + got;
-            while (p < e) {
-                if (pendingCR) {
-                    pendingCR = false;
-                    if (*p == '\n') {
-                        ++p;
-                        continue;
-                    }
-                }
-                const char* q = p;
-                while (q < e && *q != '\r' && *q != '\n') ++q;
-                line.append(p, static_cast<size_t>(q - p));
-                p = q;
-                if (p == e) break;
-                b.Line(line, raLineBreak);
-                line.clear();
-                pendingCR = *p == '\r';
-                ++p;
-            }
-        }
-        if (!line.empty()) b.Line(line, raEndOfText);
+        // Each line goes from the read piece straight into its block. NUL and
+        // Ctrl+Z bytes are data, so that a save writes back every byte read.
+        FRows.AppendLines([&](char* Buffer, size_t Size) {
+            const size_t got = file.Read(Buffer, Size);
+            if (got == 0 && file.Failed()) throw EFOpenError("ファイル " + std::string(FileName) + " を読めません");
+            return got;
+        });
         file.Close();
+        if (FWordWrap) WrapAll();
         InitRowStates();
     }
     RefreshViews();
