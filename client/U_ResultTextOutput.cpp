@@ -107,13 +107,16 @@ void TResultTextOutput::Show(std::unique_ptr<TDataSet> DataSet, TResultOutputMod
         }
         DataSet->Next();
         if (n % BlockRecords == 0) {
-            flush();
+            // The console takes the text when it is shown, and in pieces of
+            // about FlushBytes: each hand-over is a step of its own.
             const bool show = !Ctx.ShowDue || Ctx.ShowDue();
+            if (show || block.size() >= FlushBytes) flush();
             if (show) {
                 console.ScrollToEnd();
                 update.End();
             }
             if (stopRequested()) {
+                flush();
                 console.AddLine(kUserBreakLine);
                 break;
             }
