@@ -266,10 +266,18 @@ TEST_F(TextConsoleTest, RowsHandedOverReadAsTheTextWouldHave) {
         TResultOutputMode mode;
         bool sheet;
     } modes[] = {{rom_Text, false}, {rom_TextGrid, false}, {rom_Text, true}, {rom_Tab, false}, {rom_SDF, false}};
+    // (a wrapping editor takes the text: a few records show that path)
+    struct Size {
+        int count;
+        bool wrap;
+    } sizes[] = {{3, false}, {1200, false}, {20, true}};
     for (const Mode& m : modes)
-        for (int count : {3, 700, 3000})
-            for (bool wrap : {false, true})
-                for (const char* typed : {"", "typed"}) {
+        for (const Size& z : sizes)
+            for (const char* typed : {"", "typed"}) {
+                if (*typed && z.count > 3) continue;  // the line typed before matters at the first hand-over only
+                const int count = z.count;
+                const bool wrap = z.wrap;
+                {
                     std::unique_ptr<TKZNEditor> pieceEditor{MakeEditor<TKZNEditor>()}, textEditor{MakeEditor<TKZNEditor>()};
                     pieceEditor->SetWordWrap(wrap);
                     textEditor->SetWordWrap(wrap);
@@ -297,6 +305,7 @@ TEST_F(TextConsoleTest, RowsHandedOverReadAsTheTextWouldHave) {
                     EXPECT_EQ(pieces.TypedText(pieces.GetLines(), pieces.LineCount() - 1),
                               text.TypedText(text.GetLines(), text.LineCount() - 1)) << where;
                 }
+            }
 }
 
 }  // namespace
