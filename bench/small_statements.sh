@@ -6,6 +6,9 @@
 #    with "@script" (connect through a UDL file, the statements, #SaveToFile
 #    of the result page, #Exit), run as a link in a folder of its own so its
 #    settings and history files go there;
+#  - peer: a minimal ODBC client (small_statements_peer) on the same
+#    connection string, writing every row and pausing 1 ms after each
+#    statement as the program does: the fair peer of the CPU per statement;
 #  - isql -b on the same connection string, one statement a line.
 # Whole processes on both sides, taking turns. Per statement: a process
 # running N less one running 1, over N - 1; the program's wall time less its
@@ -18,10 +21,13 @@ case "$mode" in
   full)  n=2000; runs=3 ;;
 esac
 bench_program
+bench_build small_statements_peer
+peer=$PWD/$build/bench/small_statements_peer
 bench_qt
 bench_start "$n small statements on SQLite: the program (offscreen, 1600x1000, started with \"@script\", pausing
-  1 ms after each statement) against isql on the same ODBC driver (SQLite3); whole processes; per statement:
-  a process running $n less one running 1, over $((n - 1))" "$runs" "$mode"
+  1 ms after each statement) against a minimal ODBC client pausing 1 ms after each statement (peer) and isql on
+  the same ODBC driver (SQLite3); whole processes; per statement: a process running $n less one running 1,
+  over $((n - 1))" "$runs" "$mode"
 # a screen and a window of a person's size
 bench_window
 sqlite3 "$work/bench.sqlite" "CREATE TABLE t (i INTEGER); INSERT INTO t VALUES (1), (2), (3), (4), (5);"
@@ -51,31 +57,37 @@ check_isql() {  # COUNT
   [ "${got:-0}" -ge "$1" ] || { echo "isql printed ${got:-0} results of $1" >&2; exit 1; }
 }
 for ((r = 0; r < runs; r++)); do
-  sides=(zintavor isql)
+  sides=(zintavor peer isql)
   for ((k = 0; k < ${#sides[@]}; k++)); do
     case ${sides[$(((k + r) % ${#sides[@]}))]} in
       zintavor) bench_window_time "$n" ;;
+      peer)
+        bench_time one/peer "$peer" "$conn" "$tmp/one.isql"; check_isql 1
+        bench_time many/peer "$peer" "$conn" "$tmp/many.isql"; check_isql "$n" ;;
       isql)
         bench_in=$tmp/one.isql bench_time one/isql isql -b -k "$conn"; check_isql 1
         bench_in=$tmp/many.isql bench_time many/isql isql -b -k "$conn"; check_isql "$n" ;;
     esac
   done
 done
-bench_case "1 statement, whole process" one/zintavor one/isql
-bench_case "$n statements, whole process" many/zintavor many/isql
-bench_case "statements 2 to $n" "many/zintavor:one/zintavor=zintavor" "many/isql:one/isql=isql"
+bench_case "1 statement, whole process" one/zintavor one/peer one/isql
+bench_case "$n statements, whole process" many/zintavor many/peer many/isql
+bench_case "statements 2 to $n" "many/zintavor:one/zintavor=zintavor" "many/peer:one/peer=peer" "many/isql:one/isql=isql"
 read -r zw zwm < <(bench_spread many/zintavor:one/zintavor wall)
 read -r zc zcm < <(bench_spread many/zintavor:one/zintavor cpu)
 read -r iw iwm < <(bench_spread many/isql:one/isql wall)
 read -r ic icm < <(bench_spread many/isql:one/isql cpu)
-awk -v m="$((n - 1))" -v zw="$zw" -v zwm="$zwm" -v zc="$zc" -v zcm="$zcm" -v iw="$iw" -v iwm="$iwm" \
+read -r pw pwm < <(bench_spread many/peer:one/peer wall)
+read -r pc pcm < <(bench_spread many/peer:one/peer cpu)
+awk -v m="$((n - 1))" -v pw="$pw" -v pwm="$pwm" -v pc="$pc" -v pcm="$pcm" -v zw="$zw" -v zwm="$zwm" -v zc="$zc" -v zcm="$zcm" -v iw="$iw" -v iwm="$iwm" \
     -v ic="$ic" -v icm="$icm" '
   function r(a, b) { return b > 0 ? a / b : 0 }
   BEGIN {
     printf "  per statement (min / median): zintavor %.3f / %.3f ms cpu, %.3f / %.3f ms wall less the 1 ms pause;\n", zc / m, zcm / m, zw / m - 1, zwm / m - 1
+    printf "    peer %.3f / %.3f ms cpu, %.3f / %.3f ms wall less the 1 ms pause; ours/peer %.2f / %.2f cpu, %.2f / %.2f wall (less the pause)\n", pc / m, pcm / m, pw / m - 1, pwm / m - 1, r(zc, pc), r(zcm, pcm), r(zw / m - 1, pw / m - 1), r(zwm / m - 1, pwm / m - 1)
     printf "    isql %.3f / %.3f ms cpu, %.3f / %.3f ms wall; ours/isql %.2f / %.2f cpu, %.2f / %.2f wall (less the pause)\n", ic / m, icm / m, iw / m, iwm / m, r(zc, ic), r(zcm, icm), r(zw / m - 1, iw / m), r(zwm / m - 1, iwm / m)
   }'
 if [ "$mode" = smoke ]; then
   bench_note "at $n statements the difference is lost in the noise of starting the processes"
 fi
-bench_aim "CPU per statement: ours/isql <= 2.5"
+bench_aim "CPU per statement: ours/peer <= 2 (both pausing 1 ms), ours/isql <= 2.5"

@@ -3,7 +3,10 @@
 # PostgreSQL run by the program offscreen in a 1600x1000 window (started with
 # "@script": connect through a UDL file, the statements, #SaveToFile of the
 # result page, #Exit; its result page repainting as it does for a person),
-# against psql -f of the same statements. Whole processes, taking turns; the
+# against psql -f of the same statements, and a minimal ODBC client on the
+# same driver pausing 1 ms after each statement as the program does (plain,
+# and with the program's fetch settings, which take two round trips a
+# SELECT: a cursor declared, then closed). Whole processes, taking turns; the
 # run of N and of one statement on each side, and their difference (the
 # statements after the first, start-up and connection left out). The program
 # pauses 1 ms after each statement: the aim counts that floor.
@@ -15,6 +18,8 @@ case "$mode" in
   full)  n=5000; runs=3 ;;
 esac
 bench_program
+bench_build small_statements_peer
+peer=$PWD/$build/bench/small_statements_peer
 bench_qt
 bench_pg
 bench_cleanup() { bench_pg_done; }
@@ -46,19 +51,28 @@ check_psql() {  # COUNT
   [ "$(grep -c 'row[0-9]' "$tmp/out" || true)" -ge "$1" ] || { echo "psql did not print every row" >&2; exit 1; }
 }
 for ((r = 0; r < runs; r++)); do
-  sides=(zintavor psql)
+  sides=(zintavor psql peer peer_declare)
   for ((k = 0; k < ${#sides[@]}; k++)); do
     case ${sides[$(((k + r) % ${#sides[@]}))]} in
       zintavor) bench_window_time "$n" ;;
       psql)
         bench_time one/psql psql -q -v ON_ERROR_STOP=1 -f "$tmp/one.psql"; check_psql 1
         bench_time many/psql psql -q -v ON_ERROR_STOP=1 -f "$tmp/many.psql"; check_psql "$n" ;;
+      peer)
+        bench_time one/peer "$peer" "$conn" "$tmp/one.psql"; check_psql 1
+        bench_time many/peer "$peer" "$conn" "$tmp/many.psql"; check_psql "$n" ;;
+      peer_declare)
+        bench_time one/peer_declare "$peer" "$conn;UseDeclareFetch=1;Fetch=10000" "$tmp/one.psql"; check_psql 1
+        bench_time many/peer_declare "$peer" "$conn;UseDeclareFetch=1;Fetch=10000" "$tmp/many.psql"; check_psql "$n" ;;
     esac
   done
 done
-bench_case "1 statement" one/zintavor one/psql
-bench_case "$n statements" many/zintavor many/psql
-bench_case "statements 2 to $n" "many/zintavor:one/zintavor=zintavor" "many/psql:one/psql=psql"
+bench_case "1 statement" one/zintavor one/psql one/peer one/peer_declare
+bench_case "$n statements" many/zintavor many/psql many/peer many/peer_declare
+bench_case "statements 2 to $n" "many/zintavor:one/zintavor=zintavor" "many/psql:one/psql=psql" \
+  "many/peer:one/peer=peer" "many/peer_declare:one/peer_declare=peer_declare"
+bench_note "peer: a minimal ODBC client on the same driver pausing 1 ms after each statement as the program does"
+bench_note "(small_statements_peer); peer_declare: the same with the program's fetch settings (UseDeclareFetch=1;Fetch=10000)"
 read -r zw zwm < <(bench_spread many/zintavor wall)
 read -r pw pwm < <(bench_spread many/psql wall)
 read -r dw dwm < <(bench_spread many/zintavor:one/zintavor wall)

@@ -47,6 +47,25 @@ void TEditorResultConsole::AddText(const std::string& Text) {
     Written(Text, false);
 }
 
+void TEditorResultConsole::AddPieces(std::vector<TRowPiece>& Pieces) {
+    // the last row written, read before the pieces are taken over
+    std::string last;
+    bool any = false;
+    for (auto p = Pieces.rbegin(); p != Pieces.rend() && !any; ++p)
+        if (!p->Ends.empty()) {
+            const size_t k = p->Ends.size() - 1;
+            const uint32_t b = k ? p->Ends[k - 1] : 0;
+            last.assign(p->Text, b, p->Ends[k] - b);
+            any = true;
+        }
+    if (!any) return;
+    Changing();
+    EndOpenLine();
+    Editor.Lines().AddPieces(Pieces);
+    FOutputEnd = Editor.Lines().Count();
+    FLastOutput = std::move(last);
+}
+
 void TEditorResultConsole::EndTypedLine() {
     Changing();
     EndOpenLine();

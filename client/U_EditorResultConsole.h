@@ -27,6 +27,8 @@ public:
     void AddLine(const std::string& S) override;
     // The whole block goes in as one item.
     void AddText(const std::string& Text) override;
+    // The rows go in without a copy where the text allows it.
+    void AddPieces(std::vector<TRowPiece>& Pieces) override;
     void Clear() override {
         Changing();
         Editor.Lines().Clear();

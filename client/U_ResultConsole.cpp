@@ -1,5 +1,19 @@
 #include "U_ResultConsole.h"
 
+void TResultConsole::AddPieces(std::vector<TRowPiece>& Pieces) {
+    std::string text;
+    for (TRowPiece& p : Pieces) {
+        uint32_t b = 0;
+        for (uint32_t e : p.Ends) {
+            text.append(p.Text, b, e - b).append("\r\n");
+            b = e;
+        }
+        p.Text.clear();
+        p.Ends.clear();
+    }
+    if (!text.empty()) AddText(text);
+}
+
 namespace {
 
 class TNullConsole : public TResultConsole {

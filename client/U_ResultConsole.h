@@ -4,7 +4,9 @@
 // talk to this.
 #pragma once
 #include <string>
+#include <vector>
 
+#include "EditorRowBlocks.h"
 #include "I_ScriptHost.h"
 #include "StringList.h"
 
@@ -16,6 +18,10 @@ public:
     }
     // Appends the lines of Text, every one followed by CR LF.
     virtual void AddText(const std::string& Text) { AddLines(TStringList(Text)); }
+    // Appends the rows of Pieces, each a line (AddText of their text with
+    // CR LF after every row); a console may take their buffers over. Pieces
+    // are left empty.
+    virtual void AddPieces(std::vector<TRowPiece>& Pieces);
     virtual int LineCount() const = 0;
     virtual void DeleteLine(int Index) = 0;
     // The caret to the last line (Row := line count - 1), and to column Col.

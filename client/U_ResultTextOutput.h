@@ -41,6 +41,8 @@ public:
     static void Show(std::unique_ptr<TDataSet> DataSet, TResultOutputMode Mode, bool CutSheet, const TContext& Ctx);
 
     static constexpr int BlockRecords = 256;
+    // Text gathered before it goes into the console between the points that show it.
+    static constexpr size_t FlushBytes = 256 * 1024;
 };
 
 // The line written when the user stops a long output.

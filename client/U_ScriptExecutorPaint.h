@@ -5,8 +5,10 @@
 // so in that processing a window's paint request waits when the window was
 // painted less than HoldMs ago, and a precise timer paints it once that time
 // is up. The timer runs in the same event processing, which a run reaches
-// after every statement, so a long run repaints its windows at least every
-// 50 ms (HoldMs plus a statement's worth). Everything else (the pause panel,
+// after every statement, so a long run repaints its windows about every
+// 100 ms (HoldMs plus a statement's worth): as often as the result console
+// shows what was added (TEditorResultConsole::ViewIntervalMs), so a repaint
+// always has something new to show. Everything else (the pause panel,
 // dialogs, the result display's own processing, the end of the run) paints
 // as always.
 #pragma once
@@ -20,7 +22,7 @@
 
 class TRunPaintPacer : public QObject {
 public:
-    static constexpr int HoldMs = 45;
+    static constexpr int HoldMs = 100;
 
     TRunPaintPacer();
     ~TRunPaintPacer() override;

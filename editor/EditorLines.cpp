@@ -1,5 +1,9 @@
 // The Lines of one view: logical lines over the rows of the store.
 #include "EditorLines.h"
+
+#include <algorithm>
+#include <climits>
+
 #include "EditorScreenStrings.h"
 #include "EditorViewLink.h"
 #include "Exception.h"
@@ -122,6 +126,41 @@ int TEditorStrings::AddLines(std::string_view Text) {
     TCaretHold hold(Editor);
     s.ReplaceRows(n, 0, Text);
     Editor->SetCaretByOffset(n, static_cast<int>(Text.size()));
+    return before;
+}
+
+int TEditorStrings::AddPieces(std::vector<TRowPiece>& Pieces) {
+    auto& s = Store();
+    size_t bytes = 0, rows = 0;
+    for (const TRowPiece& p : Pieces) {
+        bytes += p.Text.size();
+        rows += p.Ends.size();
+    }
+    auto empty = ScopeExit([&] {
+        for (TRowPiece& p : Pieces) {
+            p.Text.clear();
+            p.Ends.clear();
+        }
+    });
+    if (rows == 0) return GetCount();
+    if (!s.AppendsPieces()) {
+        std::string text;
+        text.reserve(bytes + rows * 2);
+        for (const TRowPiece& p : Pieces) {
+            uint32_t b = 0;
+            for (uint32_t e : p.Ends) {
+                text.append(p.Text, b, e - b).append("\r\n");
+                b = e;
+            }
+        }
+        return AddLines(text);
+    }
+    // what AddLines does with a text after a line break
+    const int n = s.GetCount();
+    const int before = GetCount();
+    TCaretHold hold(Editor);
+    s.AppendPieces(Pieces);
+    Editor->SetCaretByOffset(n, static_cast<int>(std::min<size_t>(bytes + rows * 2, INT_MAX)));
     return before;
 }
 

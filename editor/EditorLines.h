@@ -2,6 +2,9 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "EditorRowBlocks.h"
 
 #include "Persistent.h"
 
@@ -27,6 +30,10 @@ public:
     // Add of Text less its final CR LF (Text that does not end with one: Add
     // of Text), without copying it when Text goes after a line break.
     int AddLines(std::string_view Text);
+    // AddLines of the rows of Pieces (each row a line followed by CR LF),
+    // taking their buffers over where the text ends with a line break and is
+    // not wrapped. Pieces are left empty.
+    int AddPieces(std::vector<TRowPiece>& Pieces);
     void Delete(int i);
     void Clear();
     std::string GetText() const;

@@ -978,6 +978,26 @@ void TRowBlocks::AppendLines(std::string_view Text) {
         std::min(kReadPiece, Text.size() + 1));
 }
 
+void TRowBlocks::PushBackPiece(TRowPiece&& Piece) {
+    const size_t n = Piece.Ends.size();
+    if (n == 0) {
+        Piece.Text.clear();
+        return;
+    }
+    Touched(FCount);
+    auto b = std::make_unique<Block>();
+    b->Text.Own() = std::move(Piece.Text);
+    b->Ends = std::move(Piece.Ends);
+    b->Lo.assign(n, static_cast<uint8_t>(raLineBreak));
+    b->LineEnds = static_cast<int>(n);
+    FBlocks.push_back(std::move(b));
+    FCount += static_cast<int>(n);
+    FLineEnds += static_cast<int>(n);
+    Invalidate(FBlocks.size() - 1);
+    Piece.Text.clear();
+    Piece.Ends.clear();
+}
+
 bool TRowBlocks::PopFrontBlock(std::vector<TRecordStringItem>& out) {
     out.clear();
     if (FBlocks.empty()) return false;

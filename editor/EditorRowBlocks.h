@@ -55,6 +55,14 @@ struct TRowRun {
     int Attribute(int k) const { return Lo[Base + k] & 3; }
 };
 
+// Rows of whole lines built elsewhere, handed to a row list without a copy:
+// their texts back to back in Text (no line breaks), Ends[k] where row k's
+// text ends (rising, the last one Text's size).
+struct TRowPiece {
+    std::string Text;
+    std::vector<uint32_t> Ends;
+};
+
 // Masks of the packed fields that make up a row's carried state (everything
 // but the row attribute and the marks). A row whose state bits are all zero
 // reads as "not computed" (stored bracket 0 = -2).
@@ -134,6 +142,10 @@ public:
     void AppendLines(const std::function<size_t(char*, size_t)>& Read);
     // The same for a text in memory.
     void AppendLines(std::string_view Text);
+    // Appends the rows of Piece as a block of their own, taking its buffers
+    // over; each row ends a line (attribute 0). Piece is left empty. Sized as
+    // blocks are built (up to 512 rows and 64 KB), the block edits as any other.
+    void PushBackPiece(TRowPiece&& Piece);
     // Moves the rows of the first block out and removes it; false when empty.
     bool PopFrontBlock(std::vector<TRecordStringItem>& out);
     void Swap(TRowBlocks& other);

@@ -794,12 +794,29 @@ void TEditorScreenStrings::AppendRows(std::string_view Text) {
         if (Text[i] == '\r') ++i;
         if (i < Text.size() && Text[i] == '\n') ++i;
     }
+    Appended(first, added);
+}
+
+void TEditorScreenStrings::Appended(int First, int Added) {
     TUndoData step;
-    step.FirstRow = first;
-    step.RowCount = added;
+    step.FirstRow = First;
+    step.RowCount = Added;
     step.Attribute = raNone;
     FUndoObj->NewRecord().SetBlock(std::move(step));
-    FinishStep(first, 0, added);
+    FinishStep(First, 0, Added);
+}
+
+bool TEditorScreenStrings::AppendsPieces() const {
+    const int n = GetCount();
+    return !FWordWrap && (n == 0 || RowAttribute(n - 1) == raLineBreak);
+}
+
+void TEditorScreenStrings::AppendPieces(std::vector<TRowPiece>& Pieces) {
+    const int first = GetCount();
+    BeginUpdate();
+    auto end = ScopeExit([&] { EndUpdate(); });
+    for (TRowPiece& p : Pieces) FRows.PushBackPiece(std::move(p));
+    if (GetCount() > first) Appended(first, GetCount() - first);
 }
 
 // ---- row states -----------------------------------------------------------------

@@ -61,6 +61,12 @@ public:
     // ---- editing
     // Replaces Count rows from Index by Text (which may hold line breaks).
     // Nothing happens for Index < 0, rows past the end, or Count 0 with an empty Text.
+    // Appends the rows of Pieces (whole lines) after the last row, taking
+    // their buffers over, as one step; only where AppendsPieces() says so.
+    void AppendPieces(std::vector<TRowPiece>& Pieces);
+    // Whether rows can go in as pieces: no word wrap, and the text is empty
+    // or ends with a line break.
+    bool AppendsPieces() const;
     void ReplaceRows(int Index, int Count, std::string_view Text);
     // The same step, said shorter: the rows' text (CR LF after each row of
     // attribute 0) with Length bytes at byte offset Start replaced by Text.
@@ -168,6 +174,8 @@ private:
     void RebuildLines(const std::function<void(TLineGather&)>& Line);
     void ApplyRows(int Index, int Count, std::vector<TRecordStringItem>&& Rows, int StepNew);
     void AppendRows(std::string_view Text);
+    // The undo record and the row states of Added rows appended from First.
+    void Appended(int First, int Added);
     void DeleteWholeLines(int Index, int Count);
     void FinishStep(int First, int OldCount, int NewCount);
     int64_t BlockLength(int First, int Cnt) const;

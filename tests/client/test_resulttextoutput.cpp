@@ -7,8 +7,11 @@
 
 #include "ClientTestUtil.h"
 #include "DbTestUtil.h"
+#include "KZNEditor.h"
 #include "MemDataSet.h"
+#include "QtTestApp.h"
 #include "U_ADODriver.h"
+#include "U_EditorResultConsole.h"
 #include "U_ResultTextOutput.h"
 
 namespace {
@@ -214,6 +217,95 @@ TEST_F(TextOutputTest, BlockPointsShowOnlyWhenDue) {
         EXPECT_EQ(console.Lines.Count(), c.lines) << c.name;
         EXPECT_EQ(console.Depth, 0) << c.name;
     }
+}
+
+// The result page's console takes a long output's rows over without copying
+// them; what it then holds must be what the same output gives as text (the
+// editor cutting it into lines): every mode, values holding CR LF, a lone CR
+// or LF, CR CR and a CR at their end, empty values, long rows, more rows and
+// bytes than one piece takes, the user's own unended line before the output,
+// and a wrapping editor (which takes the text).
+struct TextConsoleTest : testutil::WithApp, ::testing::Test {
+    // The text path: every hand-over of rows goes to the editor as text.
+    struct TTextPath : TResultConsole {
+        explicit TTextPath(TEditorResultConsole& C) : C(C) {}
+        void AddLine(const std::string& S) override { C.AddLine(S); }
+        void AddText(const std::string& Text) override { C.AddText(Text); }
+        void Clear() override { C.Clear(); }
+        TStringList GetLines() const override { return C.GetLines(); }
+        int LineCount() const override { return C.LineCount(); }
+        void DeleteLine(int Index) override { C.DeleteLine(Index); }
+        void CaretToEnd() override { C.CaretToEnd(); }
+        void SetCol(int Col) override { C.SetCol(Col); }
+        void ScrollCaretIntoView() override { C.ScrollCaretIntoView(); }
+        void ScrollToEnd() override { C.ScrollToEnd(); }
+        void FormatLinesToWidth(const std::string& Text, TStringList& Lines) override { C.FormatLinesToWidth(Text, Lines); }
+        void BeginUpdate() override { C.BeginUpdate(); }
+        void EndUpdate() override { C.EndUpdate(); }
+        TEditorResultConsole& C;
+    };
+    static std::unique_ptr<TMemDataSet> Values(int count) {
+        const std::vector<std::string> odd = {"a\r\nb", "c\rd", "e\nf", "g\r\rh", "i\r", "\r\n", "", " x ",
+                                              std::string(3000, 'L') + "\r\n" + std::string(70000, 'M'),
+                                              "表\r\n示", "tab\there"};
+        auto ds = std::make_unique<TMemDataSet>();
+        ds->FieldDefs().Add("N", ftInteger);
+        ds->FieldDefs().Add("S", ftString, 100000);
+        for (int i = 1; i <= count; ++i) {
+            const std::string s = i % 7 == 0 ? odd[static_cast<size_t>(i / 7) % odd.size()] : "row " + std::to_string(i) + std::string(static_cast<size_t>(i % 90), 'w');
+            ds->AddRow({TVariant(i), i % 11 == 0 ? TVariant() : TVariant(s)});
+        }
+        ds->Open();
+        return ds;
+    }
+};
+
+TEST_F(TextConsoleTest, RowsHandedOverReadAsTheTextWouldHave) {
+    TWritableEnvData env;
+    struct Mode {
+        TResultOutputMode mode;
+        bool sheet;
+    } modes[] = {{rom_Text, false}, {rom_TextGrid, false}, {rom_Text, true}, {rom_Tab, false}, {rom_SDF, false}};
+    // (a wrapping editor takes the text: a few records show that path)
+    struct Size {
+        int count;
+        bool wrap;
+    } sizes[] = {{3, false}, {1200, false}, {20, true}};
+    for (const Mode& m : modes)
+        for (const Size& z : sizes)
+            for (const char* typed : {"", "typed"}) {
+                if (*typed && z.count > 3) continue;  // the line typed before matters at the first hand-over only
+                const int count = z.count;
+                const bool wrap = z.wrap;
+                {
+                    std::unique_ptr<TKZNEditor> pieceEditor{MakeEditor<TKZNEditor>()}, textEditor{MakeEditor<TKZNEditor>()};
+                    pieceEditor->SetWordWrap(wrap);
+                    textEditor->SetWordWrap(wrap);
+                    TEditorResultConsole pieces(*pieceEditor), text(*textEditor);
+                    TTextPath textPath(text);
+                    for (TEditorResultConsole* c : {&pieces, &text}) {
+                        c->AddLine("before");
+                        if (*typed) c->Editor.Lines().Store().ReplaceRows(c->Editor.Lines().Store().GetCount(), 0, typed);
+                    }
+                    auto show = [&](TResultConsole& console) {
+                        TResultTextOutput::TContext ctx;
+                        ctx.Console = &console;
+                        ctx.EnvData = &env;
+                        int asked = 0;
+                        ctx.ShowDue = [&] { return ++asked % 3 == 0; };
+                        TResultTextOutput::Show(Values(count), m.mode, m.sheet, ctx);
+                        console.AddLine("after");
+                    };
+                    show(pieces);
+                    show(textPath);
+                    const std::string where = "mode " + std::to_string(m.mode) + (m.sheet ? " sheet" : "") + ", " +
+                                              std::to_string(count) + " records" + (wrap ? ", wrapped" : "") + ", typed '" + typed + "'";
+                    ASSERT_EQ(pieceEditor->Lines().Store().GetCount(), textEditor->Lines().Store().GetCount()) << where;
+                    ASSERT_EQ(pieceEditor->Lines().GetText(), textEditor->Lines().GetText()) << where;
+                    EXPECT_EQ(pieces.TypedText(pieces.GetLines(), pieces.LineCount() - 1),
+                              text.TypedText(text.GetLines(), text.LineCount() - 1)) << where;
+                }
+            }
 }
 
 }  // namespace

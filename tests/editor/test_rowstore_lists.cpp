@@ -360,12 +360,26 @@ TEST(RowBlocks, TextsAndRowDataMatchAPlainModelUnderEdits) {
             b.Exchange(i, j);
             std::swap(model[static_cast<size_t>(i)], model[static_cast<size_t>(j)]);
         } else {
-            // appended row by row, or taken out from the front block by block
-            if (rnd(2)) {
+            // appended row by row, as pieces built elsewhere, or taken out from the front block by block
+            const unsigned how = rnd(3);
+            if (how == 0) {
                 for (int k = 0; k < 600; ++k) {
                     TRecordStringItem r = makeRow(step, k);
                     model.push_back(r);
                     b.PushBack(r);
+                }
+            } else if (how == 1) {
+                for (int p = 0, pieces = 1 + static_cast<int>(rnd(3)); p < pieces; ++p) {
+                    TRowPiece piece;
+                    for (int k = 0, rows = 1 + static_cast<int>(rnd(512)); k < rows; ++k) {
+                        TRecordStringItem r;
+                        if (rnd(8)) r.Str = "piece" + std::to_string(step) + ":" + std::to_string(k) + std::string(rnd(60), 'p');
+                        piece.Text += r.Str;
+                        piece.Ends.push_back(static_cast<uint32_t>(piece.Text.size()));
+                        model.push_back(r);
+                    }
+                    b.PushBackPiece(std::move(piece));
+                    ASSERT_TRUE(piece.Text.empty() && piece.Ends.empty());
                 }
             } else {
                 std::vector<TRecordStringItem> front;
