@@ -56,7 +56,7 @@ std::vector<double> Side(const std::string& conn, const std::string& table, int 
     TADODriver d;
     d.ConnectByConnectionString(conn, "bench");
     if (manual) Command(d, "Begin");
-    int id = manual ? 1000000 : 0;
+    int id = 0;
     const auto run = [&](int count) {
         return bench::Measure([&] {
             for (int i = 0; i < count; ++i)
@@ -66,6 +66,7 @@ std::vector<double> Side(const std::string& conn, const std::string& table, int 
     const bench::Sample cold = run(20);
     const bench::Sample warm = run(n);
     if (manual) Command(d, "Commit");
+    Exec(d, "delete from " + table, TSQLKind::Delete);   // the next run writes the same rows
     return {cold.Wall, cold.Cpu, warm.Wall, warm.Cpu};
 }
 
