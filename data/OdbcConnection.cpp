@@ -226,7 +226,12 @@ bool TOdbcConnection::RunOwn(const char* Sql, std::string* Error, std::string* S
         if (Error) *Error = std::string(Sql) + " を実行できません";
         return false;
     }
-    if (SQL_SUCCEEDED(SQLExecDirect(st.H, reinterpret_cast<SQLCHAR*>(const_cast<char*>(Sql)), SQL_NTS))) return true;
+    if (SQL_SUCCEEDED(SQLExecDirect(st.H, reinterpret_cast<SQLCHAR*>(const_cast<char*>(Sql)), SQL_NTS))) {
+        // each statement of a text of several has a result of its own: all are read, so the driver frees them
+        while (SQL_SUCCEEDED(SQLMoreResults(st.H))) {
+        }
+        return true;
+    }
     bool lost = false;
     EOdbcError e = ErrorOf(SQL_HANDLE_STMT, st.H, Sql, lost);
     if (Error) *Error = e.Message;

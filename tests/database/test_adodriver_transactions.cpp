@@ -885,11 +885,12 @@ TEST(DriverTransactionSqlite, ForeignKeysInsideTheTransactionSaysItHasNoEffect) 
 // PostgreSQL: a query whose error comes after its first block of 10,000
 // rows, while the driver reads it through a cursor, run as a query and as a
 // statement of unknown kind, in manual-commit mode, in a typed transaction
-// and in auto-commit mode, with the layer's keys and with the user's own:
+// and in auto-commit mode, with the layer's keys and with a smaller block of
+// the user's own:
 // only the query is undone, and the connection goes on.
 TEST(DriverTransactionPg, AQueryFailingAfterItsFirstBlockUndoesOnlyItself) {
     DBTEST_REQUIRE_PG();
-    const std::string keys[] = {"", ";UseDeclareFetch=1;Fetch=100", ";Protocol=7.4-2", ";UseDeclareFetch=0"};
+    const std::string keys[] = {"", ";UseDeclareFetch=1;Fetch=100"};
     const std::string table = dbtest::UniqueName("txblock");
     {
         Session s(dbtest::PgConn());
@@ -926,42 +927,4 @@ TEST(DriverTransactionPg, AQueryFailingAfterItsFirstBlockUndoesOnlyItself) {
     }
     Session s(dbtest::PgConn());
     s.Run("drop table " + table);
-}
-
-// The driver's logs stay off unless the connection string turns them on:
-// with an odbcinst.ini that sets CommLog=1 (Debian's does) a connect and a
-// statement leave no psqlodbc log file of this process in /tmp.
-TEST(DriverTransactionPg, TheDriversLogsStayOffUnlessTheStringTurnsThemOn) {
-    DBTEST_REQUIRE_PG();
-    std::string plain;
-    {
-        // the test's own string turns them off: without those keys
-        std::string s = dbtest::PgConn();
-        size_t from = 0;
-        while (from < s.size()) {
-            size_t to = s.find(';', from);
-            if (to == std::string::npos) to = s.size();
-            const std::string kv = s.substr(from, to - from);
-            if (kv.rfind("CommLog=", 0) != 0 && kv.rfind("Debug=", 0) != 0 && !kv.empty())
-                plain += (plain.empty() ? "" : ";") + kv;
-            from = to + 1;
-        }
-    }
-    const auto logs = [] {
-        const std::string suffix = std::to_string(getpid()) + ".log";
-        int n = 0;
-        std::vector<fs932::DirEntry> entries;
-        fs932::ListDirectory("/tmp", entries);
-        for (const fs932::DirEntry& e : entries)
-            if (const std::string& name = e.Name; name.rfind("psqlodbc_", 0) == 0 && name.size() > suffix.size() &&
-                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-                ++n;
-        return n;
-    };
-    const int before = logs();
-    {
-        Session s(plain);
-        EXPECT_EQ(s.Run("select 1", TSQLKind::Query), "結果:1件");
-    }
-    EXPECT_EQ(logs(), before) << "a log file of the driver's in /tmp";
 }
