@@ -61,6 +61,10 @@ struct TTextLoss : cp932::TLoss {
 
 class TOdbcQuery : public TDataSet {
 public:
+    // The message (an EDatabaseError, not an EOdbcError) of Open on a
+    // statement that ran but returned no result set.
+    static const char* const kNoResultSet;
+
     explicit TOdbcQuery(TOdbcConnection* connection = nullptr);
     ~TOdbcQuery() override;
 
@@ -161,7 +165,7 @@ private:
     struct TFetch;
     void* Execute(TRun& run);        // returns the executed statement handle
     // Runs the statement and fetches its whole result (InternalOpen makes it one step).
-    void OpenAndFetch();
+    void OpenAndFetch(TRun& run);
     void Fetch(void* stmt);
     // A value that did not come through exactly: text whose characters
     // CP932 cannot hold were replaced, or a value the driver could only give

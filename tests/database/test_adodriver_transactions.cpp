@@ -16,6 +16,7 @@
 #include "FileSystem.h"
 #include "OdbcConnection.h"
 #include "OdbcQuery.h"
+#include "OdbcSqlText.h"
 #include "OdbcTestUtil.h"
 #include "TestUtil.h"
 #include "U_ADODriver.h"
@@ -30,9 +31,14 @@ const char* const kEnded = "このエラーでトランザクションが終了�
 // One driver, as the program has it, with what it said of the server.
 struct Session {
     TADODriver Driver;
-    std::vector<bool> Ended;   // OnServerEnded's calls (Lost)
+    std::vector<bool> Ended;   // the ends the server made (Lost: with the connection)
+    std::vector<odbc::TTransactionEnd> Ends;   // every end told
     explicit Session(const std::string& conn) {
-        Driver.OnServerEnded = [this](bool Lost) { Ended.push_back(Lost); };
+        Driver.OnTransactionEnded = [this](odbc::TTransactionEnd How) {
+            Ends.push_back(How);
+            if (How == odbc::TTransactionEnd::Lost || How == odbc::TTransactionEnd::ServerEnded)
+                Ended.push_back(How == odbc::TTransactionEnd::Lost);
+        };
         Driver.ConnectByConnectionString(conn, "test");
     }
     std::string Run(const std::string& sql, TSQLKind kind = TSQLKind::Other, std::unique_ptr<TDataSet>* out = nullptr) {
@@ -278,32 +284,51 @@ TEST_P(DriverTransactionTest, TransactionStatementsOfTheUserRunAsWritten) {
     EXPECT_TRUE(S->Ended.empty());
 }
 
-TEST(DriverTransactionWords, WhichStatementsControlTheTransaction) {
-    const std::pair<const char*, bool> cases[] = {
-        {"COMMIT", true}, {"  rollback", true}, {"Rollback To Savepoint a", true}, {"begin", true},
-        {"start transaction", true}, {"end", true}, {"abort", true}, {"savepoint x", true},
-        {"release x", true}, {"-- c\n/* a /* nested */ b */ commit", true}, {"set transaction read only", true},
-        {"prepare transaction 'x'", true}, {"prepare p as select 1", false}, {"set search_path = x", false},
-        {"select 1", false}, {"insert into commit_log values (1)", false}, {"committed", false}, {"", false},
-        {"/* commit */ select 1", false},
+// What each spelling of a statement does to the transaction, read by the
+// one tokenizer: comments before it (nested ones too), case, the optional
+// words, and the statements that only look like one.
+TEST(DriverTransactionWords, WhatEachStatementDoesToTheTransaction) {
+    using K = odbc::TTxnStatement;
+    const std::pair<const char*, K> cases[] = {
+        {"BEGIN", K::Begin}, {"begin work", K::Begin}, {"Begin Transaction;", K::Begin},
+        {"begin immediate transaction", K::Begin}, {"begin isolation level serializable", K::Begin},
+        {"-- c\n/* x */ Start Transaction read only", K::Begin}, {"start", K::Other},
+        {"commit", K::Commit}, {"COMMIT WORK;", K::Commit}, {"commit transaction", K::Commit}, {"end", K::Commit},
+        {"END TRANSACTION", K::Commit}, {"end work", K::Commit}, {"commit and no chain", K::Commit},
+        {"-- mine\n/* a /* nested */ b */ commit", K::Commit}, {"/* x */\n  ComMit ;", K::Commit},
+        {"rollback", K::Rollback}, {"abort", K::Rollback}, {"ROLLBACK WORK", K::Rollback},
+        {"abort transaction", K::Rollback}, {"rollback and no chain", K::Rollback},
+        {"commit and chain", K::CommitChain}, {"end and chain", K::CommitChain},
+        {"rollback work and chain", K::RollbackChain}, {"abort and chain", K::RollbackChain},
+        {"prepare transaction 'x'", K::Prepare}, {"PREPARE  TRANSACTION 'x'", K::Prepare},
+        {"prepare p as select 1", K::Other}, {"commit prepared 'x'", K::Other}, {"rollback prepared 'x'", K::Other},
+        {"savepoint a", K::Savepoint}, {"SAVEPOINT", K::Savepoint}, {"release a", K::Release},
+        {"release savepoint a", K::Release}, {"rollback to savepoint a", K::RollbackTo},
+        {"rollback transaction to a", K::RollbackTo}, {"ROLLBACK WORK TO SAVEPOINT a", K::RollbackTo},
+        {"set transaction isolation level serializable", K::SetCharacteristics},
+        {"SET LOCAL TRANSACTION ISOLATION LEVEL SERIALIZABLE", K::SetCharacteristics},
+        {"set session transaction read only", K::SetCharacteristics},
+        {"SET LOCAL TRANSACTION READ ONLY, DEFERRABLE", K::SetCharacteristics},
+        {"SET LOCAL transaction_isolation='serializable'", K::SetCharacteristics},
+        {"set transaction_read_only = on", K::SetCharacteristics},
+        {"set session transaction_deferrable to on", K::SetCharacteristics},
+        {"set transaction snapshot '00000003-1'", K::SetCharacteristics},
+        {"set session characteristics as transaction read only", K::Other}, {"set search_path = x", K::Other},
+        {"set local work_mem = '1MB'", K::Other}, {"commit foo", K::Other}, {"select 1", K::Other},
+        {"insert into commit_log values (1)", K::Other}, {"committed", K::Other}, {"beginning", K::Other},
+        {"", K::Other}, {"/* commit */ select 1", K::Other}, {"-- begin\nselect 1", K::Other},
+        {"'commit'", K::Other}, {"\"commit\"", K::Other},
     };
-    for (const auto& [sql, controls] : cases) EXPECT_EQ(odbc::ControlsTransaction(sql), controls) << sql;
-}
-
-TEST(DriverTransactionWords, WhichStatementsOpenOrEndATypedTransaction) {
-    const std::pair<const char*, odbc::TTypedEffect> cases[] = {
-        {"BEGIN", odbc::kTypedOpens}, {"begin immediate transaction", odbc::kTypedOpens},
-        {"-- c\n/* x */ Start Transaction read only", odbc::kTypedOpens}, {"start", odbc::kTypedNone},
-        {"commit", odbc::kTypedEnds}, {"COMMIT WORK;", odbc::kTypedEnds}, {"end transaction", odbc::kTypedEnds},
-        {"rollback", odbc::kTypedEnds}, {"abort", odbc::kTypedEnds}, {"prepare transaction 'x'", odbc::kTypedEnds},
-        {"commit and no chain", odbc::kTypedEnds}, {"commit and chain", odbc::kTypedNone},
-        {"rollback work and chain", odbc::kTypedNone}, {"rollback to savepoint a", odbc::kTypedNone},
-        {"rollback transaction to a", odbc::kTypedNone}, {"commit prepared 'x'", odbc::kTypedNone},
-        {"prepare p as select 1", odbc::kTypedNone}, {"savepoint a", odbc::kTypedNone},
-        {"release a", odbc::kTypedNone}, {"insert into commit_log values (1)", odbc::kTypedNone},
-        {"/* begin */ select 1", odbc::kTypedNone}, {"beginning", odbc::kTypedNone}, {"", odbc::kTypedNone},
+    for (const auto& [sql, kind] : cases) EXPECT_EQ(odbc::TransactionStatement(sql), kind) << sql;
+    // of a text of several statements: the last one that ends the transaction
+    const std::pair<const char*, K> texts[] = {
+        {"insert into t values (2); commit; insert into t values (3)", K::Commit},
+        {"insert into t values (2); rollback; insert into t values (3)", K::Rollback},
+        {"commit; begin; abort", K::Rollback}, {"insert into t values ('commit; x')", K::Other},
+        {"select 1; /* ; commit */ select 2", K::Other}, {"commit and chain; select 1", K::CommitChain},
+        {"select 1; release savepoint x", K::Other},
     };
-    for (const auto& [sql, effect] : cases) EXPECT_EQ(odbc::TypedEffect(sql), effect) << sql;
+    for (const auto& [sql, kind] : texts) EXPECT_EQ(odbc::LastTransactionEnd(sql), kind) << sql;
 }
 
 // When the driver is told to roll the whole transaction back on an error,
@@ -552,4 +577,354 @@ TEST_P(DriverTransactionTest, AFailedConnectStillSaysTheChangesWereRolledBack) {
     EXPECT_EQ(said.substr(said.size() - line.size()), line) << said;
     S->Driver.ConnectByConnectionString(Conn, "test");
     EXPECT_EQ(S->Ids(Table), "");
+}
+
+// A query that fails part way through its fetch (in the first block of
+// rows, in a later block after 10,000 rows, at its last row) inside the
+// transaction undoes only itself: the rows before and after it are kept and
+// committed, in manual-commit mode and in a typed transaction alike.
+TEST_P(DriverTransactionTest, AQueryFailingPartWayThroughItsFetchUndoesOnlyItself) {
+    const int failAt[] = {1, 5000, 10500, 11000};
+    for (const bool typed : {false, true}) {
+        for (const int at : failAt) {
+            SCOPED_TRACE(std::string(typed ? "typed BEGIN" : "manual-commit mode") + ", failing at row " +
+                         std::to_string(at));
+            S->Run("delete from " + Table);
+            if (typed)
+                S->Run("begin");
+            else
+                S->Command("Begin");
+            S->Run("insert into " + Table + " values (1)", TSQLKind::Insert);
+            const std::string error = S->Fails(
+                "with recursive g(x) as (select 1 union all select x + 1 from g where x < 11000) "
+                "select case when x = " + std::to_string(at) + " then abs(-9223372036854775807 - 1) else x end from g");
+            EXPECT_NE(error, "(no error)");
+            EXPECT_EQ(error.find(kEnded), std::string::npos) << error;
+            EXPECT_EQ(error.find("zintavor"), std::string::npos) << error;
+            S->Run("insert into " + Table + " values (2)", TSQLKind::Insert);
+            if (typed)
+                EXPECT_EQ(S->Fails("commit"), "(no error)");
+            else
+                EXPECT_EQ(S->Command("Commit"), "コミットしました。\r\n");
+            Session other(Conn);
+            EXPECT_EQ(other.Ids(Table), "1,2");
+        }
+    }
+    EXPECT_TRUE(S->Ended.empty());
+}
+
+// PostgreSQL: statements that set, release or roll back to a savepoint, and
+// SET TRANSACTION after a first statement, fail undoing only themselves (as
+// psql with ON_ERROR_ROLLBACK): the row before them is committed, in
+// manual-commit mode (#Commit) and in a typed transaction (COMMIT) alike, and
+// nothing says the transaction ended.
+TEST(DriverTransactionPg, FailingSavepointStatementsUndoOnlyThemselves) {
+    DBTEST_REQUIRE_PG();
+    Session s(dbtest::PgConn());
+    const std::string table = dbtest::UniqueName("txsvp");
+    s.Run("create table " + table + " (id integer primary key)");
+    const char* failures[] = {
+        "RELEASE SAVEPOINT nosuch", "ROLLBACK TO SAVEPOINT nosuch", "SAVEPOINT", "release nosuch",
+        "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE", "set local transaction_isolation = 'serializable'",
+        "begin isolation level bogus",
+    };
+    for (const bool typed : {false, true}) {
+        for (const char* failure : failures) {
+            SCOPED_TRACE(std::string(typed ? "typed: " : "manual: ") + failure);
+            s.Run("delete from " + table);
+            if (typed)
+                s.Run("begin");
+            else
+                s.Command("Begin");
+            s.Run("insert into " + table + " values (1)", TSQLKind::Insert);
+            const std::string error = s.Fails(failure);
+            EXPECT_NE(error, "(no error)");
+            EXPECT_EQ(error.find(kEnded), std::string::npos) << error;
+            s.Run("insert into " + table + " values (2)", TSQLKind::Insert);
+            if (typed)
+                EXPECT_EQ(s.Fails("commit"), "(no error)");
+            else
+                EXPECT_EQ(s.Command("Commit"), "コミットしました。\r\n");
+            Session other(dbtest::PgConn());
+            EXPECT_EQ(other.Ids(table), "1,2");
+        }
+    }
+    EXPECT_TRUE(s.Ended.empty());
+    s.Run("drop table " + table);
+}
+
+// PostgreSQL: every spelling of SET TRANSACTION runs as the first statement
+// of a transaction (no savepoint may come before it), and the transaction
+// takes it; a savepoint of the user's keeps working around the steps.
+TEST(DriverTransactionPg, SetTransactionRunsAsTheFirstStatement) {
+    DBTEST_REQUIRE_PG();
+    Session s(dbtest::PgConn());
+    const std::pair<const char*, const char*> cases[] = {
+        {"SET TRANSACTION ISOLATION LEVEL SERIALIZABLE", "serializable"},
+        {"SET LOCAL TRANSACTION ISOLATION LEVEL SERIALIZABLE", "serializable"},
+        {"SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ", "repeatable read"},
+        {"SET LOCAL transaction_isolation='serializable'", "serializable"},
+        {"-- first\nSET LOCAL TRANSACTION READ ONLY, DEFERRABLE", "read committed"},
+    };
+    for (const bool typed : {false, true}) {
+        for (const auto& [sql, level] : cases) {
+            SCOPED_TRACE(std::string(typed ? "typed: " : "manual: ") + sql);
+            if (typed)
+                s.Run("begin");
+            else
+                s.Command("Begin");
+            EXPECT_EQ(s.Fails(sql), "(no error)");
+            std::unique_ptr<TDataSet> ds;
+            s.Run("show transaction_isolation", TSQLKind::Query, &ds);
+            EXPECT_EQ(ds->Fields(0).AsString(), level);
+            if (typed)
+                s.Run("rollback");
+            else
+                s.Command("RollBack");
+        }
+    }
+    // a failing one as the first statement: the transaction goes on, empty
+    s.Command("Begin");
+    EXPECT_NE(s.Fails("SET TRANSACTION ISOLATION LEVEL bogus"), "(no error)");
+    const std::string table = dbtest::UniqueName("txset");
+    s.Run("create table " + table + " (id integer)");
+    s.Run("insert into " + table + " values (1)", TSQLKind::Insert);
+    EXPECT_EQ(s.Command("Commit"), "コミットしました。\r\n");
+    Session other(dbtest::PgConn());
+    EXPECT_EQ(other.Ids(table), "1");
+    other.Run("drop table " + table);
+    EXPECT_TRUE(s.Ended.empty());
+}
+
+// A commit that fails (a deferred constraint) ends the transaction on
+// PostgreSQL: #Commit and a typed COMMIT never report success then, but say
+// that every change was rolled back, and the windows hear a rollback.
+TEST(DriverTransactionPg, ACommitThatFailsSaysEverythingWasRolledBack) {
+    DBTEST_REQUIRE_PG();
+    Session s(dbtest::PgConn());
+    const std::string parent = dbtest::UniqueName("txp"), child = dbtest::UniqueName("txc");
+    s.Run("create table " + parent + " (id integer primary key)");
+    s.Run("create table " + child + " (id integer primary key, p integer references " + parent +
+          " deferrable initially deferred)");
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed COMMIT" : "#Commit");
+        s.Ends.clear();
+        if (typed)
+            s.Run("begin");
+        else
+            s.Command("Begin");
+        s.Run("insert into " + parent + " values (1)", TSQLKind::Insert);
+        s.Run("insert into " + child + " values (1, 99)", TSQLKind::Insert);
+        bool ok = true;
+        const std::string said = typed ? s.Fails("commit") : s.Command("Commit", &ok);
+        EXPECT_FALSE(typed ? said == "(no error)" : ok);
+        EXPECT_NE(said.find("コミットできませんでした。トランザクションの変更はすべてロールバックされました（コミットされていません）。"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(s.Ends, std::vector<odbc::TTransactionEnd>{odbc::TTransactionEnd::RolledBack});
+        EXPECT_FALSE(s.Driver.DataModule->ADOConnection1->InTransaction());
+        EXPECT_EQ(s.Ids(parent), "");
+        s.Run("insert into " + parent + " values (2)", TSQLKind::Insert);
+        Session other(dbtest::PgConn());
+        EXPECT_EQ(other.Ids(parent), "2") << "auto-commit mode again";
+        s.Run("delete from " + parent);
+    }
+    s.Run("drop table " + child);
+    s.Run("drop table " + parent);
+}
+
+// One text that commits inside itself ("/"-style statements run as one):
+// both rows stay committed and nothing says that anything was undone, nor
+// names the layer's own savepoint; the windows hear a commit.
+TEST(DriverTransactionPg, ATextThatCommitsInsideItselfSaysNothingWasUndone) {
+    DBTEST_REQUIRE_PG();
+    Session s(dbtest::PgConn());
+    const std::string table = dbtest::UniqueName("txtext");
+    s.Run("create table " + table + " (id integer primary key)");
+    s.Command("Begin");
+    s.Run("insert into " + table + " values (1)", TSQLKind::Insert);
+    EXPECT_EQ(s.Fails("insert into " + table + " values (2); commit; insert into " + table + " values (3)"),
+              "(no error)");
+    EXPECT_EQ(s.Ends, std::vector<odbc::TTransactionEnd>{odbc::TTransactionEnd::Committed});
+    Session other(dbtest::PgConn());
+    EXPECT_EQ(other.Ids(table), "1,2,3");
+    // the manual-commit transaction goes on: what comes next waits for #Commit
+    s.Run("insert into " + table + " values (4)", TSQLKind::Insert);
+    EXPECT_EQ(other.Ids(table), "1,2,3");
+    EXPECT_EQ(s.Command("RollBack"), "ロールバックしました。\r\n");
+    EXPECT_EQ(other.Ids(table), "1,2,3");
+    s.Run("drop table " + table);
+}
+
+// Every typed end of the transaction in manual-commit mode is told to the
+// windows and leaves the mode working: the statements after it wait for the
+// next #Commit or #RollBack (PostgreSQL and SQLite alike, as psql with
+// AUTOCOMMIT off).
+TEST_P(DriverTransactionTest, ATypedEndInManualModeLeavesTheNextStatementsInATransaction) {
+    const std::pair<const char*, odbc::TTransactionEnd> ends[] = {
+        {"COMMIT", odbc::TTransactionEnd::Committed}, {"end", odbc::TTransactionEnd::Committed},
+        {"rollback", odbc::TTransactionEnd::RolledBack}, {"-- x\nROLLBACK TRANSACTION", odbc::TTransactionEnd::RolledBack},
+    };
+    for (const auto& [end, how] : ends) {
+        SCOPED_TRACE(end);
+        S->Run("delete from " + Table);
+        S->Ends.clear();
+        EXPECT_EQ(S->Command("Begin"), "トランザクションをスタートしました。\r\n");
+        S->Run("insert into " + Table + " values (1)", TSQLKind::Insert);
+        EXPECT_EQ(S->Fails(end), "(no error)");
+        EXPECT_EQ(S->Ends, std::vector<odbc::TTransactionEnd>{how});
+        S->Run("insert into " + Table + " values (2)", TSQLKind::Insert);
+        EXPECT_EQ(S->Command("RollBack"), "ロールバックしました。\r\n");
+        EXPECT_EQ(S->Command("Begin"), "トランザクションをスタートしました。\r\n");
+        S->Run("insert into " + Table + " values (3)", TSQLKind::Insert);
+        EXPECT_EQ(S->Command("RollBack"), "ロールバックしました。\r\n");
+        Session other(Conn);
+        EXPECT_EQ(other.Ids(Table), how == odbc::TTransactionEnd::Committed ? "1" : "");
+    }
+}
+
+// #Begin over a transaction the user typed BEGIN for rolls it back and says
+// so, as it does for its own: the statements after it are in the new
+// transaction, which #Commit commits.
+TEST_P(DriverTransactionTest, BeginOverATypedTransactionRollsItBack) {
+    S->Run("begin");
+    S->Run("insert into " + Table + " values (1)", TSQLKind::Insert);
+    S->Ends.clear();
+    EXPECT_EQ(S->Command("Begin"), "ロールバックしました。\r\nトランザクションをスタートしました。\r\n");
+    EXPECT_EQ(S->Ends, std::vector<odbc::TTransactionEnd>{odbc::TTransactionEnd::RolledBack});
+    S->Run("insert into " + Table + " values (2)", TSQLKind::Insert);
+    EXPECT_EQ(S->Command("Commit"), "コミットしました。\r\n");
+    S->Run("insert into " + Table + " values (3)", TSQLKind::Insert);
+    Session other(Conn);
+    EXPECT_EQ(other.Ids(Table), "2,3");
+}
+
+// SQLite ends the window's own transaction on a conflict that rolls back (a
+// table's ON CONFLICT ROLLBACK, INSERT OR ROLLBACK, a trigger's
+// RAISE(ROLLBACK)): the failing statement says so, the windows hear it, and
+// the statements after it are in a new transaction again.
+TEST(DriverTransactionSqlite, AConflictThatRollsBackTheManualTransactionIsSaid) {
+    const std::string conn = dbtest::ConnFor(Db::SQLite, "txconflict");
+    Session s(conn);
+    s.Run("create table cr (id integer primary key on conflict rollback)");
+    s.Run("create table plain (id integer primary key)");
+    s.Run("create table trig (id integer)");
+    s.Run("create trigger trig_no before insert on trig when new.id = 9 begin select raise(rollback, 'no'); end");
+    const std::pair<const char*, const char*> cases[] = {
+        {"cr", "insert into cr values (1)"},
+        {"plain", "insert or rollback into plain values (1)"},
+        {"trig", "insert into trig values (9)"},
+    };
+    for (const auto& [table, failing] : cases) {
+        SCOPED_TRACE(failing);
+        s.Ends.clear();
+        s.Run(std::string("delete from ") + table);
+        s.Command("Begin");
+        s.Run(std::string("insert into ") + table + " values (1)", TSQLKind::Insert);
+        s.Run(std::string("insert into ") + table + " values (2)", TSQLKind::Insert);
+        const std::string error = s.Fails(failing);
+        EXPECT_NE(error.find(kEnded), std::string::npos) << error;
+        EXPECT_EQ(s.Ends, std::vector<odbc::TTransactionEnd>{odbc::TTransactionEnd::ServerEnded});
+        s.Run(std::string("insert into ") + table + " values (3)", TSQLKind::Insert);
+        EXPECT_EQ(s.Command("RollBack"), "ロールバックしました。\r\n");
+        Session other(conn);
+        EXPECT_EQ(other.Ids(table), "") << "the row after it waited for the rollback";
+    }
+}
+
+// SQLite: a commit that finds the file locked by another connection keeps
+// the transaction, so that trying again commits it.
+TEST(DriverTransactionSqlite, ACommitThatMeetsALockKeepsTheTransaction) {
+    const std::string conn = dbtest::ConnFor(Db::SQLite, "txlockcommit") + ";Timeout=100";
+    Session s(conn);
+    s.Run("create table k (id integer primary key)");
+    s.Command("Begin");
+    s.Run("insert into k values (1)", TSQLKind::Insert);
+    {
+        Session reader(conn);
+        reader.Run("begin");
+        reader.Ids("k");   // a read transaction holds the file
+        bool ok = true;
+        const std::string said = s.Command("Commit", &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_NE(said.find("ロックしています"), std::string::npos) << said;
+        EXPECT_EQ(said.find("コミットできませんでした"), std::string::npos) << said;
+        EXPECT_TRUE(s.Driver.DataModule->ADOConnection1->InTransaction());
+        reader.Run("rollback");
+    }
+    EXPECT_EQ(s.Command("Commit"), "コミットしました。\r\n");
+    Session other(conn);
+    EXPECT_EQ(other.Ids("k"), "1");
+}
+
+// SQLite ignores PRAGMA foreign_keys inside a transaction: in manual-commit
+// mode (which always keeps one open) and in a typed transaction the message
+// says the setting did not change; in auto-commit mode it is set as usual.
+TEST(DriverTransactionSqlite, ForeignKeysInsideTheTransactionSaysItHasNoEffect) {
+    Session s(dbtest::ConnFor(Db::SQLite, "txpragma"));
+    const char* const ignored = "PRAGMA foreign_keys は開いているトランザクションの中では効果がなく、設定は変わっていません";
+    const char* spellings[] = {"PRAGMA foreign_keys = ON", "pragma main.foreign_keys(1)", "/* x */ Pragma Foreign_Keys=1;"};
+    for (const char* sql : spellings) {
+        SCOPED_TRACE(sql);
+        s.Command("Begin");
+        EXPECT_NE(s.Run(sql).find(std::string(ignored) + "（手動コミットモードではトランザクションが常に開いています）"),
+                  std::string::npos);
+        s.Command("RollBack");
+        s.Run("begin");
+        EXPECT_NE(s.Run(sql).find(ignored), std::string::npos);
+        s.Run("rollback");
+        EXPECT_EQ(s.Run(sql).find(ignored), std::string::npos);
+        std::unique_ptr<TDataSet> ds;
+        s.Run("pragma foreign_keys", TSQLKind::Query, &ds);
+        EXPECT_EQ(ds->Fields(0).AsString(), "1");
+        s.Run("pragma foreign_keys = off");
+    }
+    EXPECT_EQ(s.Run("pragma foreign_keys").find(ignored), std::string::npos);
+}
+
+// PostgreSQL: a query whose error comes after its first block of 10,000
+// rows, while the driver reads it through a cursor, run as a query and as a
+// statement of unknown kind, in manual-commit mode, in a typed transaction
+// and in auto-commit mode, with the layer's keys and with a smaller block of
+// the user's own:
+// only the query is undone, and the connection goes on.
+TEST(DriverTransactionPg, AQueryFailingAfterItsFirstBlockUndoesOnlyItself) {
+    DBTEST_REQUIRE_PG();
+    const std::string keys[] = {"", ";UseDeclareFetch=1;Fetch=100"};
+    const std::string table = dbtest::UniqueName("txblock");
+    {
+        Session s(dbtest::PgConn());
+        s.Run("create table " + table + " (id integer primary key)");
+    }
+    for (const std::string& key : keys) {
+        Session s(dbtest::PgConn() + key);
+        for (const TSQLKind kind : {TSQLKind::Query, TSQLKind::Other}) {
+            for (const char* mode : {"manual", "typed", "auto"}) {
+                SCOPED_TRACE(key + " " + mode + (kind == TSQLKind::Query ? " query" : " other"));
+                s.Run("delete from " + table);
+                if (std::string(mode) == "manual") s.Command("Begin");
+                if (std::string(mode) == "typed") s.Run("begin");
+                s.Run("insert into " + table + " values (1)", TSQLKind::Insert);
+                std::string error = "(no error)";
+                try {
+                    s.Run("SELECT 10/(10500-g) FROM generate_series(1,11000) g", kind);
+                } catch (const std::exception& e) {
+                    error = e.what();
+                }
+                EXPECT_NE(error.find("division by zero"), std::string::npos) << error;
+                EXPECT_EQ(error.find(kEnded), std::string::npos) << error;
+                s.Run("insert into " + table + " values (2)", TSQLKind::Insert);
+                if (std::string(mode) == "manual") {
+                    EXPECT_EQ(s.Command("Commit"), "コミットしました。\r\n");
+                } else if (std::string(mode) == "typed") {
+                    EXPECT_EQ(s.Fails("commit"), "(no error)");
+                }
+                Session other(dbtest::PgConn());
+                EXPECT_EQ(other.Ids(table), "1,2");
+            }
+        }
+        EXPECT_TRUE(s.Ended.empty());
+    }
+    Session s(dbtest::PgConn());
+    s.Run("drop table " + table);
 }
