@@ -13,6 +13,7 @@
 
 #include "AppException.h"
 #include "CP932.h"
+#include "CP932Text.h"
 #include "CP932Qt.h"
 #include "FileSystem.h"
 #include "KZNEditorText.h"
@@ -322,7 +323,7 @@ void TKZNEditor::DoDrawLine(const TRect& ARect, int X, int Y, const std::string&
             }
             col += T - col % T;
             ++i;
-        } else if (cp932::IsLeadByte(c) && i + 1 < raw.size()) {
+        } else if (cp932::CharLen(raw, i) == 2) {
             if (c == 0x81 && static_cast<unsigned char>(raw[i + 1]) == 0x40 && ARect.Left <= x &&
                 x <= ARect.Right - 2 * CW) {
                 pen.setWidth(1);

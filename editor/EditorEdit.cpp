@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CP932.h"
+#include "CP932Text.h"
 #include "Editor.h"
 #include "EditorUndo.h"
 #include "EditorUtil.h"
@@ -54,7 +55,7 @@ std::string TEditor::ExpandTabs(std::string_view Text) const {
     out.reserve(Text.size() + 16);
     for (size_t i = 0; i < Text.size();) {
         unsigned char c = static_cast<unsigned char>(Text[i]);
-        if (cp932::IsLeadByte(c) && i + 1 < Text.size()) {
+        if (cp932::CharLen(Text, i) == 2) {
             out.append(Text.substr(i, 2));
             i += 2;
             continue;

@@ -13,6 +13,7 @@
 
 #include "AppException.h"
 #include "CP932.h"
+#include "CP932Text.h"
 #include "CP932Qt.h"
 #include "Editor.h"
 #include "Fountain.h"
@@ -161,7 +162,7 @@ void TEditor::KeyPressed(QKeyEvent* E) {
             const std::string bytes = TextFromQt(t, &lost);
             for (size_t i = 0; i < bytes.size();) {
                 auto c = static_cast<uint8_t>(bytes[i]);
-                if (cp932::IsLeadByte(c) && i + 1 < bytes.size()) {
+                if (cp932::CharLen(bytes, i) == 2) {
                     chars.push_back(static_cast<uint16_t>(c << 8 | static_cast<uint8_t>(bytes[i + 1])));
                     i += 2;
                 } else {
@@ -744,7 +745,7 @@ void TEditor::inputMethodEvent(QInputMethodEvent* E) {
             for (size_t i = 0; i < bytes.size() && self;) {
                 auto c = static_cast<uint8_t>(bytes[i]);
                 uint16_t code = c;
-                if (cp932::IsLeadByte(c) && i + 1 < bytes.size()) {
+                if (cp932::CharLen(bytes, i) == 2) {
                     code = static_cast<uint16_t>(c << 8 | static_cast<uint8_t>(bytes[i + 1]));
                     i += 2;
                 } else {

@@ -1,6 +1,7 @@
 #include "EditorOptions.h"
 
 #include "CP932.h"
+#include "CP932Text.h"
 #include "ScopeExit.h"
 
 namespace {
@@ -170,7 +171,7 @@ void TEditorViewInfo::SetMail(bool Value) { SetAndReport(*this, FFountain->Mail,
 void TEditorViewInfo::SetUrl(bool Value) { SetAndReport(*this, FFountain->Url, Value); }
 
 void TEditorViewInfo::SetQuotation(const std::string& Value) {
-    size_t n = Value.empty() ? 0 : ((cp932::IsLeadByte(Value[0]) && Value.size() > 1) ? 2 : 1);
+    size_t n = Value.empty() ? 0 : cp932::CharLen(Value, 0);
     SetAndReport(*this, FFountain->Quotation, Value.substr(0, n));
 }
 

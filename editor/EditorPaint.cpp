@@ -20,6 +20,7 @@
 
 #include "AppException.h"
 #include "CP932.h"
+#include "CP932Text.h"
 #include "CP932Qt.h"
 #include "Editor.h"
 #include "Fountain.h"
@@ -484,7 +485,10 @@ void TEditor::TextOutCols(QPainter& P, const QRect& R, int X, bool Opaque, std::
     if (R.isEmpty()) return;
     if (Opaque) P.fillRect(R, Bg);
     size_t len = std::min(Text.size(), static_cast<size_t>(kMaxPaintCols));
-    if (len == kMaxPaintCols && Text.size() > len && cp932::IsLeadByte(Text[len - 1])) ++len;
+    if (len == kMaxPaintCols && Text.size() > len && !cp932::IsSecondByteAt(Text, len - 1) &&
+        cp932::CharLen(Text, len - 1) == 2)
+        ++len;
+    const std::string_view shown = Text.substr(0, len);
     if (!FFontCache) return;
     const QRawFont& raw = FFontCache->Get(Style.Contains(fsBold), Style.Contains(fsItalic));
     const int firstCol = std::max(0, (R.left() - X) / FColWidth - 1);
@@ -497,7 +501,7 @@ void TEditor::TextOutCols(QPainter& P, const QRect& R, int X, bool Opaque, std::
         const int col = static_cast<int>(i);
         if (col > lastCol) break;
         unsigned char c = static_cast<unsigned char>(Text[i]);
-        size_t w = (cp932::IsLeadByte(c) && i + 1 < len) ? 2 : 1;
+        size_t w = cp932::CharLen(shown, i);
         if (col + static_cast<int>(w) - 1 >= firstCol && c >= 0x20 && c != 0x7F) {
             std::u16string u = cp932::ToUtf16(Text.substr(i, w));
             if (!u.empty()) {

@@ -2,14 +2,13 @@
 
 #include <cstring>
 
+#include "CP932Text.h"
 #include "Editor.h"
 #include "EditorScreenStrings.h"
 
 namespace {
 
 bool HasBreak(std::string_view S) { return S.find_first_of("\r\n") != std::string_view::npos; }
-
-bool IsLead(uint8_t B) { return (B >= 0x81 && B <= 0x9F) || (B >= 0xE0 && B <= 0xFC); }
 
 }  // namespace
 
@@ -81,13 +80,13 @@ void TReplaceAllRun::EndLine() {
 }
 
 // Bytes of the current line's new text, read as the search reads characters:
-// a lead byte takes the next byte as its trail.
+// FLeadOpen tells whether the line's new text ends with a lead byte that
+// stands alone there, so that a trail byte after it makes one character with it.
 void TReplaceAllRun::AppendOut(std::string_view Bytes) {
     FOut.append(Bytes);
     if (!FLineTab && std::memchr(Bytes.data(), '\t', Bytes.size())) FLineTab = true;
-    bool open = FLeadOpen;
-    for (const char c : Bytes) open = open ? false : IsLead(static_cast<uint8_t>(c));
-    FLeadOpen = open;
+    const std::string_view line = std::string_view(FOut).substr(FLineOut);
+    FLeadOpen = !line.empty() && cp932::IsLeadByte(line.back()) && !cp932::IsSecondByteAt(line, line.size() - 1);
 }
 
 bool TReplaceAllRun::Next(int MaxCount) {
@@ -98,7 +97,11 @@ bool TReplaceAllRun::Next(int MaxCount) {
             break;
         }
         // a lead byte the last replacement left open takes the next byte as its trail
-        const size_t from = FAt + (FLeadOpen && FAt < FLine.size() ? 1 : 0);
+        size_t from = FAt;
+        if (FLeadOpen && FAt < FLine.size()) {
+            const char pair[2] = {FOut.back(), FLine[FAt]};
+            if (cp932::CharLen(std::string_view(pair, 2), 0) == 2) ++from;
+        }
         size_t pos = 0, len = 0;
         const bool match = from < FLine.size() &&
                            editorsearch::FindForward(*FPattern,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CP932Text.h"
 #include "Editor.h"
 
 namespace {
@@ -52,7 +53,6 @@ struct TTables {
     uint8_t Upper[256];
     uint16_t Full[256];
     bool Delim[256];
-    bool Lead[256];
     TTables() {
         for (int b = 0; b < 256; ++b) {
             Upper[b] = static_cast<uint8_t>(b >= 'a' && b <= 'z' ? b - 0x20 : b);
@@ -61,7 +61,6 @@ struct TTables {
             if (b >= 0xA1 && b <= 0xDF) Full[b] = KanaFull[b - 0xA1];
             Delim[b] = b <= 0x2F || (b >= 0x3A && b <= 0x40) || (b >= 0x5B && b <= 0x60) || (b >= 0x7B && b <= 0x80) ||
                        (b >= 0xA0 && b <= 0xA5) || b >= 0xFD;
-            Lead[b] = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
         }
     }
 };
@@ -85,6 +84,7 @@ struct TScan {
           t(Tables()),
           B(reinterpret_cast<const uint8_t*>(Piece.Bytes.data())),
           N(Piece.Bytes.size()),
+          Text(Piece.Bytes),
           More(Piece.More),
           DelimBefore(Piece.DelimBefore) {}
 
@@ -92,14 +92,15 @@ struct TScan {
     const TTables& t;
     const uint8_t* B;
     size_t N;
+    std::string_view Text;
     bool More, DelimBefore;
 
-    size_t CharLen(size_t q) const { return (t.Lead[B[q]] && q + 1 < N && !IsBreak(B[q + 1])) ? 2 : 1; }
+    size_t CharLen(size_t q) const { return cp932::CharLen(Text, q); }
 
     // The code of the buffer's character at q (a character boundary) and its length.
     uint16_t Code(size_t q, size_t& Len) const {
         const uint8_t b = B[q];
-        if (t.Lead[b] && q + 1 < N && !IsBreak(B[q + 1])) {
+        if (CharLen(q) == 2) {
             Len = 2;
             const uint16_t c = static_cast<uint16_t>(b << 8 | B[q + 1]);
             return P.MatchCase ? c : editorsearch::FoldDouble(c);
@@ -167,15 +168,12 @@ struct TScan {
         return static_cast<long>(q - p);
     }
 
-    // True when position x is a character boundary, given a boundary Known <= x.
-    // Only the run of lead-range bytes just before x has to be looked at: the
-    // byte before such a run is a single byte or a trail byte, so the run
-    // begins on a boundary and pairs from there.
+    // True when position x is a character boundary, given a boundary Known <= x:
+    // x is not the second byte of a character read from Known on (only the run
+    // of lead-range bytes just before x is looked at).
     bool IsBoundary(size_t x, size_t Known) const {
-        if (x == Known || x >= N || IsBreak(B[x])) return true;
-        size_t s = x;
-        while (s > Known && t.Lead[B[s - 1]]) --s;
-        return ((x - s) & 1) == 0;
+        if (x <= Known || x >= N) return true;
+        return !cp932::IsSecondByteAt(Text.substr(Known), x - Known);
     }
 
     // Which positions 0 .. K - 1 are trail bytes.
@@ -255,7 +253,7 @@ TPattern::TPattern(std::string_view Pattern, uint16_t Options)
     Pat.reserve(n);
     for (size_t i = 0; i < n;) {
         const uint8_t b = p[i];
-        if (t.Lead[b] && i + 1 < n && !IsBreak(p[i + 1])) {
+        if (cp932::CharLen(Pattern, i) == 2) {
             const uint16_t c = static_cast<uint16_t>(b << 8 | p[i + 1]);
             Pat.push_back(MatchCase ? c : FoldDouble(c));
             i += 2;
@@ -282,7 +280,7 @@ TPattern::TPattern(std::string_view Pattern, uint16_t Options)
         bool ok = false;
         if (Pat.empty()) {
             ok = false;
-        } else if (t.Lead[b]) {
+        } else if (cp932::IsLeadByte(static_cast<uint8_t>(b))) {
             // a double-byte character, or a lone lead byte read as a single byte
             ok = (f >> 8) == b || f == b || (!MatchCase && (f >> 8) == 0x87 && (b == 0xEE || b == 0xFA));
         } else if (!Fuzzy) {

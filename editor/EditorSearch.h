@@ -3,8 +3,9 @@
 // full-width/half-width equivalence, and line breaks and blanks skipped inside
 // a match. A match never starts on the trail byte of a double-byte character.
 //
-// A lead byte takes the next byte as its trail unless that byte is CR or LF or
-// the buffer ends, which is how the row store cuts its rows.
+// Characters end where cp932::CharLen says: a lead byte takes the next byte as
+// its trail only when that byte can be a trail byte (so never CR or LF) and the
+// buffer does not end there.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -8,6 +8,7 @@
 
 #include "AppException.h"
 #include "CP932.h"
+#include "CP932Text.h"
 #include "Editor.h"
 #include "EditorSearch.h"
 
@@ -129,9 +130,7 @@ public:
         std::string_view t = Text(R - 1);
         if (t.empty()) return true;
         // the last byte is a character of its own unless it is the trail of a pair
-        size_t s = t.size() - 1;
-        while (s > 0 && cp932::IsLeadByte(t[s - 1])) --s;
-        return ((t.size() - 1 - s) & 1) == 0 && editorsearch::IsWordDelimiter(static_cast<uint8_t>(t.back()));
+        return !cp932::IsSecondByteAt(t, t.size() - 1) && editorsearch::IsWordDelimiter(static_cast<uint8_t>(t.back()));
     }
 
 private:
@@ -292,14 +291,9 @@ bool InsideLineBreak(TRowReader& R, int Row, size_t Offset) {
     return R.Attribute(Row) == raLineBreak && Offset == R.Text(Row).size() + 1;
 }
 
-// Whether byte I of T begins a character as the row's columns are counted:
-// the lead-range bytes right before it pair up among themselves. (At the row's
-// end a lone lead byte is a character of its own; that case answers false.)
-bool AtCharStart(std::string_view T, size_t I) {
-    size_t k = 0;
-    while (k < I && cp932::IsLeadByte(T[I - 1 - k])) ++k;
-    return (k & 1) == 0;
-}
+// Whether byte I of T (I up to T's length) begins a character as the row's
+// columns are counted: it is not the second byte of a double-byte character.
+bool AtCharStart(std::string_view T, size_t I) { return !cp932::IsSecondByteAt(T, I); }
 
 }  // namespace
 

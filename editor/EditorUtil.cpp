@@ -1,6 +1,7 @@
 #include "EditorUtil.h"
 
 #include "CP932.h"
+#include "CP932Text.h"
 
 int CharCount(std::string_view S, char C, int Len) {
     size_t n = Len <= 0 ? 0 : static_cast<size_t>(Len);
@@ -13,17 +14,12 @@ int CharCount(std::string_view S, char C, int Len) {
 
 namespace {
 
-// The kind of byte Index (1-based, inside S): 0 single, 1 lead, 2 trail.
-// Walking from the start is linear; instead walk back to the nearest byte that
-// cannot be a lead byte, which always ends a character, and count from there.
+// The kind of byte Index (1-based, inside S): 0 single, 1 lead, 2 trail, as
+// the codec splits S (a lead byte pairs only with a byte that can be a trail).
 int ByteKind(std::string_view S, int Index) {
     size_t i = static_cast<size_t>(Index - 1);
-    size_t k = i;
-    while (k > 0 && cp932::IsLeadByte(S[k - 1])) --k;
-    // bytes k .. i - 1 are lead-range bytes that pair up from k
-    if ((i - k) % 2 == 1) return 2;
-    if (cp932::IsLeadByte(S[i]) && i + 1 < S.size()) return 1;
-    return 0;
+    if (cp932::IsSecondByteAt(S, i)) return 2;
+    return cp932::CharLen(S, i) == 2 ? 1 : 0;
 }
 
 }  // namespace
@@ -48,7 +44,7 @@ bool IncludeStr(std::string_view SubStr, std::string_view S) {
     size_t i = 0, n = S.size(), m = SubStr.size();
     while (i + m <= n) {
         if (S.compare(i, m, SubStr) == 0) return true;
-        i += (cp932::IsLeadByte(S[i]) && i + 1 < n) ? 2 : 1;
+        i += cp932::CharLen(S, i);
     }
     return false;
 }

@@ -2,10 +2,11 @@
 // number functions, splitting a text into lines, indentation width, the cache
 // of dotted lines, and the editor's start-up and shut-down steps.
 //
-// Positions are 1-based byte indexes. A lead byte takes the next byte along as
-// its trail; a lead byte that is the last byte of a string has no trail and
-// counts as a single byte, so no two-byte step ever runs past the end. A NUL
-// byte is ordinary data.
+// Positions are 1-based byte indexes. Characters end where cp932::CharLen says,
+// the one rule of the whole program: a lead byte followed by a byte that can be
+// a trail is one character; a lead byte before any other byte, or as the last
+// byte of a string, counts as a single byte, so no two-byte step ever runs past
+// the end. A NUL byte is ordinary data.
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CP932.h"
+#include "CP932Text.h"
 #include "EditorUtil.h"
 
 TBreakChars DefaultBreakChars() {
@@ -37,7 +38,7 @@ std::string ColumnCodes(const TColumnMetrics& M, std::string_view S, size_t Limi
     size_t i = 0, n = S.size();
     while (i < n && codes.size() < Limit) {
         unsigned char c = static_cast<unsigned char>(S[i]);
-        if (cp932::IsLeadByte(c) && i + 1 < n) {
+        if (cp932::CharLen(S, i) == 2) {
             codes += "45";
             i += 2;
             continue;
@@ -67,7 +68,7 @@ int TextColumns(const TColumnMetrics& M, std::string_view S) {
     size_t i = 0, n = S.size();
     while (i < n) {
         unsigned char c = static_cast<unsigned char>(S[i]);
-        if (cp932::IsLeadByte(c) && i + 1 < n) {
+        if (cp932::CharLen(S, i) == 2) {
             w += 2;
             i += 2;
             continue;
@@ -235,7 +236,7 @@ bool TLineCutter::CutPlain(std::string_view Rest, size_t& Len) const {
         unsigned char c = static_cast<unsigned char>(Rest[i]);
         long width = 1;
         size_t bytes = 1;
-        if (cp932::IsLeadByte(c) && i + 1 < n) {
+        if (cp932::CharLen(Rest, i) == 2) {
             width = 2;
             bytes = 2;
         } else if (c == '\t') {

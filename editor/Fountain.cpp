@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "CP932.h"
+#include "CP932Text.h"
 
 TTokenKinds TokenKinds(std::initializer_list<int> Kinds) {
     TTokenKinds k;
@@ -235,7 +236,10 @@ void TFountainParser::AfterConstruction() {
     InitMethodTable();
 }
 
-int TFountainParser::CharLen(int i) const { return (cp932::IsLeadByte(Ch(i)) && i + 1 < FLen) ? 2 : 1; }
+int TFountainParser::CharLen(int i) const {
+    if (i >= FLen) return 1;
+    return static_cast<int>(cp932::CharLen(std::string_view(FBuffer.data(), static_cast<size_t>(FLen)), static_cast<size_t>(i)));
+}
 
 bool TFountainParser::MatchAt(int i, std::string_view S) const {
     if (S.empty() || i < 0 || i > FLen || S.size() > static_cast<size_t>(FLen - i)) return false;
@@ -469,7 +473,7 @@ void TFountainParser::DBCSRunProc() {
     unsigned char lead = Ch(FRun), trail = Ch(FRun + 1);
     // the characters that continue a run of the kind found at its start
     auto takeRun = [this](auto&& belongs) {
-        while (FRun + 1 < FLen && belongs(Ch(FRun), Ch(FRun + 1))) FRun += 2;
+        while (CharLen(FRun) == 2 && belongs(Ch(FRun), Ch(FRun + 1))) FRun += 2;
     };
     auto isLong = [](unsigned char l, unsigned char t) { return l == 0x81 && (t == 0x5B || t == 0x7C); };  // ー －
     if (lead == 0x82) {
@@ -513,7 +517,7 @@ void TFountainParser::KanjiProc() {
     }
     do {
         FRun += 2;
-    } while (FRun + 1 < FLen && IsKanjiLead(Ch(FRun)));
+    } while (IsKanjiLead(Ch(FRun)) && CharLen(FRun) == 2);
 }
 
 void TFountainParser::KanaSymbolProc() {

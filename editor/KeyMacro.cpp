@@ -138,7 +138,7 @@ bool WellFormedChar(const TKeyMacroData& D) {
     const auto high = static_cast<unsigned char>(D.CharCode >> 8);
     const auto low = static_cast<unsigned char>(D.CharCode & 0xFF);
     if (high == 0) return !cp932::IsLeadByte(low);
-    return !cp932::IsLeadByte(high) || (low >= 0x40 && low <= 0xFC && low != 0x7F);
+    return !cp932::IsLeadByte(high) || cp932::IsTrailByte(low);
 }
 
 }  // namespace
