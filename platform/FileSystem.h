@@ -63,12 +63,12 @@ struct TWholeReadRules {
 // written before the file's bytes. A file that grows, shrinks or is written
 // while it is read (its size or its time of change differs afterwards), or a
 // read that rules.LooksWhole refuses, is read again from the start after a
-// pause (kWholeReadPauseMs, doubled each time: about 300 ms in all), at most
+// pause (kWholeReadPauseMs, doubled each time: about 600 ms in all), at most
 // kWholeReadAttempts times in all; one that kept changing is given up as
 // Failed with errno EAGAIN: the bytes are always one version of the file,
 // whole. Memory that cannot be had for the file is Failed with errno ENOMEM,
 // never an exception.
-constexpr int kWholeReadAttempts = 6;
+constexpr int kWholeReadAttempts = 7;
 constexpr int kWholeReadPauseMs = 10;
 ReadResult ReadRegularFile(std::string_view path, std::string& bytes, const TWholeReadRules& rules = {});
 // The most a file the program keeps for its settings, connections or a UDL
