@@ -4,7 +4,8 @@
 # writing the same bytes (the same entries on both sides); the tree control
 # alone against the same read and write; cold and warm, each side in a
 # process of its own in every run; and a 50 MB history (2 MB in smoke) loaded
-# and merged at the save, against cat of the files. Usage: bench/history.sh smoke|full
+# and merged at the save, cold and warm, with the peak memory at the load and
+# over the load and the save, against cat of the files. Usage: bench/history.sh smoke|full
 set -euo pipefail
 . "$(dirname "$0")/lib/common.sh" full "$@"
 bench_build history_bench

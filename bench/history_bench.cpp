@@ -156,30 +156,52 @@ std::vector<double> Plain(const std::string& dir, const std::string& in, const s
 }
 
 // A huge history loaded by the window, another copy's save of it, and the
-// window's save merging with that: wall, cpu and the memory (KB) the peak of
-// the process grew by meanwhile.
+// window's save merging with that: cold (the first load and save of the
+// process) and warm (the third): wall and cpu of each; and the memory (KB)
+// the peak of the process grew by in the cold pass, at the load (start-up)
+// and over the load and the save (close).
 std::vector<double> HugeWindow(const std::string& dir, const std::string& source, const std::string& other) {
     QApplication app(gArgc, gArgv);
     const std::string file = dir + "huge.History";
     TForm_History form(nullptr, 0, file);
-    if (!fs932::WriteFileAtomic(file, source) || !fs932::WriteFileAtomic(dir + "other.History", other)) std::abort();
-    const double base = bench::PeakKB();  // the process so far, the bench's own copies of the texts included
-    const bench::Sample load = bench::Measure([&] { form.LoadFromFile(); });
-    if (!fs932::WriteFileAtomic(file, other)) std::abort();
-    const bench::Sample save = bench::Measure([&] { form.SaveToFile(); });
-    return {load.Wall + save.Wall, load.Cpu + save.Cpu, bench::PeakKB() - base};
+    if (!fs932::WriteFileAtomic(dir + "other.History", other)) std::abort();
+    std::vector<double> out;
+    double base = 0, atLoad = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        if (!fs932::WriteFileAtomic(file, source)) std::abort();
+        if (pass == 0) base = bench::PeakKB();  // the process so far, the bench's own copies of the texts included
+        const bench::Sample load = bench::Measure([&] { form.LoadFromFile(); });
+        if (pass == 0) atLoad = bench::PeakKB();
+        if (!fs932::WriteFileAtomic(file, other)) std::abort();
+        const bench::Sample save = bench::Measure([&] { form.SaveToFile(); });
+        if (pass != 1) {
+            out.push_back(load.Wall + save.Wall);
+            out.push_back(load.Cpu + save.Cpu);
+        }
+    }
+    out.push_back(atLoad - base);
+    out.push_back(bench::PeakKB() - base);
+    return out;
 }
 
-// The peer: cat of the two files the window reads (the one it loads and the one it merges with).
+// The peer: cat of the two files the window reads (the one it loads and the
+// one it merges with), cold (the first in the process) and warm (the third).
 std::vector<double> HugeCat(const std::string& dir, const std::string& source, const std::string& other) {
     const std::string a = dir + "cat-a.History", b = dir + "cat-b.History";
     if (!fs932::WriteFileAtomic(a, source) || !fs932::WriteFileAtomic(b, other)) std::abort();
-    const double c0 = ChildrenCpuMs();
-    const bench::Sample s = bench::Measure([&] {
-        const std::string cmd = "cat '" + fs932::ToNative(a) + "' '" + fs932::ToNative(b) + "' > /dev/null";
-        if (std::system(cmd.c_str()) != 0) std::abort();
-    });
-    return {s.Wall, ChildrenCpuMs() - c0 + s.Cpu, 0};
+    std::vector<double> out;
+    for (int pass = 0; pass < 3; ++pass) {
+        const double c0 = ChildrenCpuMs();
+        const bench::Sample s = bench::Measure([&] {
+            const std::string cmd = "cat '" + fs932::ToNative(a) + "' '" + fs932::ToNative(b) + "' > /dev/null";
+            if (std::system(cmd.c_str()) != 0) std::abort();
+        });
+        if (pass != 1) {
+            out.push_back(s.Wall);
+            out.push_back(ChildrenCpuMs() - c0 + s.Cpu);
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -258,18 +280,30 @@ int main(int argc, char** argv) {
         const size_t bytes = smoke ? (size_t(2) << 20) : (size_t(50) << 20);
         const std::string source = BigHistoryFile(bytes);
         const std::string other = WithNewEntry(source);
-        const auto results = bench::TakeTurns(runs, {[&] { return HugeWindow(dir, source, other); },
-                                                     [&] { return HugeCat(dir, source, other); }});
+        // min and median of three runs at least
+        const auto results = bench::TakeTurns(std::max(runs, 3), {[&] { return HugeWindow(dir, source, other); },
+                                                                 [&] { return HugeCat(dir, source, other); }});
         std::printf("\n  a history of %zu bytes (%d entries): the window loading it and merging at its save with\n"
                     "  another copy's save of it (one entry more), against cat of the two files\n",
                     source.size(), CountRecords(source).first);
-        const bench::Series w = bench::SeriesOf("history_load+merge", results[0], 0);
-        const bench::Series c = bench::SeriesOf("cat_both_files", results[1], 0);
         table.Columns();
-        table.Case("huge file, cold", w, {&c});
-        const double peak = bench::MedianOf(results[0], 2);
-        std::printf("  the process's peak memory grew by %.0f MB while loading and merging: %.1f times the file\n", peak / 1024,
-                    peak * 1024 / static_cast<double>(source.size()));
+        for (int warm = 0; warm < 2; ++warm) {
+            const bench::Series w = bench::SeriesOf("history_load+merge", results[0], warm ? 2 : 0);
+            const bench::Series c = bench::SeriesOf("cat_both_files", results[1], warm ? 2 : 0);
+            table.Case(std::string("huge file, ") + (warm ? "warm" : "cold"), w, {&c});
+        }
+        std::vector<double> load, all;
+        for (const auto& r : results[0]) {
+            load.push_back(r[4]);
+            all.push_back(r[5]);
+        }
+        const bench::Spread l = bench::SpreadOf(load), a = bench::SpreadOf(all);
+        const double mb = static_cast<double>(source.size()) / 1024;
+        std::printf("  the process's peak memory grew by (min / median) %.0f / %.0f MB at the load: %.2f / %.2f times the\n"
+                    "  file; by %.0f / %.0f MB over the load and the save: %.2f / %.2f times the file\n",
+                    l.Min / 1024, l.Median / 1024, l.Min / mb, l.Median / mb, a.Min / 1024, a.Median / 1024, a.Min / mb,
+                    a.Median / mb);
+        table.Aim("cpu at most 2 x cat's, peak at most 1.5 x the file (min and median of three)");
     }
     return status;
 }

@@ -64,7 +64,12 @@ void TADOConnectStringsUtil::ReadUDLFile(const std::string& FileName, std::strin
     S.clear();
     if (!fs932::FileExists(FileName)) return;
     std::string bytes;
-    if (!fs932::ReadFile(FileName, bytes)) throw EFOpenError("ファイル " + FileName + " を開けません");
+    // a UDL file is a few hundred bytes: anything past 64 MB is none
+    fs932::TWholeReadRules rules;
+    rules.MaxSize = fs932::kSettingsFileLimit;
+    const fs932::ReadResult read = fs932::ReadRegularFile(FileName, bytes, rules);
+    if (read == fs932::ReadResult::Failed) throw EFOpenError(fs932::ReadFailureMessage(FileName, errno));
+    if (read != fs932::ReadResult::Ok) throw EFOpenError("ファイル " + FileName + " を開けません");
     // the first two bytes (the byte-order mark) are skipped unexamined
     std::u16string text;
     for (size_t i = 2; i + 1 < bytes.size(); i += 2) {

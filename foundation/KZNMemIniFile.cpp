@@ -37,6 +37,10 @@ void TKZNMemIniFile::SetActive(bool Value) {
     else FIniFile.reset();
 }
 
+void TKZNMemIniFile::OpenText(std::string_view Text) {
+    FIniFile = std::make_unique<TMemIniFile>(FRunTimeFileName, Text);
+}
+
 TMemIniFile& TKZNMemIniFile::Ini() const {
     if (!FIniFile) throw EKZNMemIniFile("内部エラー：INIファイルが開かれていません");
     return *FIniFile;

@@ -39,6 +39,8 @@ public:
     bool Active() const { return FIniFile != nullptr; }
     void SetActive(bool Value);
     void Open() { SetActive(true); }
+    // Opens the run-time file on Text, already read from it, in place of reading it.
+    void OpenText(std::string_view Text);
     void Close() { SetActive(false); }
     bool Designing() const { return FDesigning; }
     void SetDesigning(bool Value) { FDesigning = Value; }

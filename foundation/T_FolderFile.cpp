@@ -164,30 +164,48 @@ bool TFolderFile::IsWritable(std::string_view FileName) {
     return !fs932::IsReadOnly(FileName) && fs932::CanOpenReadWrite(FileName);
 }
 
-bool TFolderFile::KeepDamagedCopy(std::string_view FileName, std::string& KeptName, bool& Fresh) {
+bool TFolderFile::KeepDamagedCopy(std::string_view FileName, std::string& KeptName, bool& Fresh,
+                                  const std::string* Read) {
     KeptName.clear();
     Fresh = false;
-    std::string bytes;
-    if (!fs932::ReadFile(FileName, bytes)) return false;
+    std::string own;
+    // a file too big for memory is copied block by block to the first free name
+    const bool inMemory = Read || fs932::ReadFile(FileName, own);
+    const std::string& bytes = Read ? *Read : own;
     const std::string base = std::string(FileName) + ".bad";
     for (int i = 1; i < 10000; ++i) {
         std::string name = i == 1 ? base : base + std::to_string(i);
         if (fs932::DirectoryExists(name)) continue;
         if (fs932::FileExists(name)) {
             std::string kept;
-            if (fs932::ReadFile(name, kept) && kept == bytes) {
+            if (inMemory && fs932::ReadFile(name, kept) && kept == bytes) {
                 KeptName = name;
                 return true;
             }
             continue;
         }
-        if (!fs932::KeepCopy(FileName, name)) {
+        const bool made = Read ? fs932::KeepBytes(FileName, *Read, name) : fs932::KeepCopy(FileName, name);
+        if (!made) {
             if (errno == EEXIST) continue;  // a link or something else stands there
             return false;
         }
         KeptName = name;
         Fresh = true;
         return true;
+    }
+    return false;
+}
+
+bool TFolderFile::MoveDamagedAside(std::string_view FileName, std::string& KeptName) {
+    KeptName.clear();
+    const std::string base = std::string(FileName) + ".bad";
+    for (int i = 1; i < 10000; ++i) {
+        std::string name = i == 1 ? base : base + std::to_string(i);
+        if (fs932::RenameNoReplace(FileName, name)) {
+            KeptName = std::move(name);
+            return true;
+        }
+        if (errno != EEXIST) return false;
     }
     return false;
 }

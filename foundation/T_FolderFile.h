@@ -59,8 +59,17 @@ public:
     // first of "<FileName>.bad", "<FileName>.bad2", ... that either holds the
     // same bytes already (Fresh := false: this damage was kept, and told, before)
     // or is free (the copy is made there; Fresh := true). The file itself stays.
-    // False when no copy could be made.
-    static bool KeepDamagedCopy(std::string_view FileName, std::string& KeptName, bool& Fresh);
+    // Read: the bytes its reader read and found damaged, which the copy then
+    // holds (not a second read of a file that may have changed since); without
+    // them the file is copied as it is now, block by block when it is too big
+    // to be held in memory. False when no copy could be made.
+    static bool KeepDamagedCopy(std::string_view FileName, std::string& KeptName, bool& Fresh,
+                                const std::string* Read = nullptr);
+
+    // Moves a damaged file too big to be read or copied in memory aside, to
+    // the first free name of "<FileName>.bad", "<FileName>.bad2", ... (never
+    // over anything standing there). False when it could not be moved.
+    static bool MoveDamagedAside(std::string_view FileName, std::string& KeptName);
 
     // The last component of Path, a trailing separator ignored.
     static std::string GetLastName(std::string_view Path);

@@ -13,8 +13,12 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <new>
+#include <stdexcept>
 
 #include "CP932.h"
 #include "SysUtils.h"
@@ -125,55 +129,135 @@ size_t ReadLimit(const struct stat& st) {
     return st.st_size > 0 ? static_cast<size_t>(st.st_size) : kUnsizedReadLimit;
 }
 
-ReadResult ReadRegularFile(std::string_view path, std::string& bytes) {
+namespace {
+
+// The bytes read at a time into the staging block, which the file's own
+// string then takes: its pages are written once, by the file's bytes.
+constexpr size_t kReadBlock = size_t(1) << 18;
+
+// One try: the file as one version read whole into read, or the reason it was not.
+enum class TTry { Whole, Changed, Failed };
+
+TTry ReadOnce(int fd, const TWholeReadRules& rules, char* block, std::string& read, ReadResult& failure) {
+    failure = ReadResult::Failed;
+    struct stat before, after;
+    if (fstat(fd, &before) != 0) return TTry::Failed;
+    const bool sized = before.st_size > 0;
+    if (sized && static_cast<uint64_t>(before.st_size) > rules.MaxSize) {
+        errno = EFBIG;
+        return TTry::Failed;
+    }
+    // never past the size it has now (one byte more tells a file that grew meanwhile)
+    const size_t limit = std::min(ReadLimit(before), rules.MaxSize);
+    read.clear();
+    read.shrink_to_fit();
+    // The memory is asked for first in a way that may say no under every
+    // allocator, so that a file too big for it is a failure, never an abort.
+    if (sized) {
+        void* probe = std::malloc(limit + 2);
+        if (!probe) {
+            errno = ENOMEM;
+            return TTry::Failed;
+        }
+        std::free(probe);
+    }
+    try {
+        read.reserve(sized ? limit + 1 : kReadBlock);
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return TTry::Failed;
+    } catch (const std::length_error&) {
+        errno = ENOMEM;
+        return TTry::Failed;
+    }
+    AskForLargePages(read.data(), read.capacity());
+    for (;;) {
+        const ssize_t r = ::read(fd, block, kReadBlock);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return TTry::Failed;
+        }
+        if (r == 0) break;
+        try {
+            read.append(block, static_cast<size_t>(r));
+        } catch (const std::exception&) {
+            errno = ENOMEM;
+            return TTry::Failed;
+        }
+        if (read.size() > limit) break;
+    }
+    if (!sized && read.size() > limit) {
+        // a file without a size that runs on past the limit is given up
+        errno = EFBIG;
+        return TTry::Failed;
+    }
+    if (fstat(fd, &after) != 0) return TTry::Failed;
+    // a file that grew, shrank or was written while it was read is read again
+    if ((sized && read.size() != limit) || !SameVersion(before, after)) return TTry::Changed;
+    return TTry::Whole;
+}
+
+void Pause(int attempt) {
+    const long ms = static_cast<long>(kWholeReadPauseMs) << attempt;
+    timespec t{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+ReadResult ReadRegularFile(std::string_view path, std::string& bytes, const TWholeReadRules& rules) {
     bytes.clear();
+    std::unique_ptr<char[]> block(new (std::nothrow) char[kReadBlock]);
+    if (!block) {
+        errno = ENOMEM;
+        return ReadResult::Failed;
+    }
+    std::string read;
+    bool cut = false;  // bytes holds a version LooksWhole refused
     for (int attempt = 0; attempt < kWholeReadAttempts; ++attempt) {
+        if (attempt > 0) Pause(attempt - 1);
         int fd = -1;
         const ReadResult opened = OpenRegularFile(path, fd);
-        if (opened != ReadResult::Ok) return opened;
-        struct Closer {
-            int Fd;
-            ~Closer() { close(Fd); }
-        } closer{fd};
-        struct stat before, after;
-        if (fstat(fd, &before) != 0) return ReadResult::Failed;
-        // read straight into a string sized by the file, never past that size
-        // (one byte more tells a file that grew meanwhile)
-        const bool sized = before.st_size > 0;
-        const size_t limit = ReadLimit(before);
-        std::string read;
-        read.reserve(sized ? limit + 1 : size_t(1) << 16);
-        AskForLargePages(read.data(), read.capacity());
-        read.resize(read.capacity());
-        size_t got = 0;
-        for (;;) {
-            if (got == read.size()) {
-                if (got > limit) break;
-                read.resize(std::min(read.size() * 2, limit + 1));
-            }
-            const ssize_t r = ::read(fd, &read[got], read.size() - got);
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                return ReadResult::Failed;
-            }
-            if (r == 0) break;
-            got += static_cast<size_t>(r);
+        if (opened != ReadResult::Ok) {
+            bytes.clear();
+            return opened;
         }
-        // a file without a size that runs on past the limit is given up
-        if (!sized && got > limit) {
-            errno = EFBIG;
-            return ReadResult::Failed;
+        ReadResult failure;
+        const TTry t = ReadOnce(fd, rules, block.get(), read, failure);
+        const int err = errno;
+        close(fd);
+        if (t == TTry::Failed) {
+            bytes.clear();
+            errno = err;
+            return failure;
         }
-        if (fstat(fd, &after) != 0) return ReadResult::Failed;
-        // a file that grew, shrank or was written while it was read is read again
-        if ((sized && got != limit) || !SameVersion(before, after)) continue;
-        read.resize(got);
-        bytes = std::move(read);
+        if (t == TTry::Changed) continue;
+        if (rules.LooksWhole && !rules.LooksWhole(read)) {
+            // emptied or cut for a moment, perhaps: kept should no other try do better
+            bytes.swap(read);
+            cut = true;
+            continue;
+        }
+        bytes.swap(read);
         return ReadResult::Ok;
     }
+    if (cut) return ReadResult::Ok;
     // it kept changing: no version of it was read whole
     errno = EAGAIN;
     return ReadResult::Failed;
+}
+
+std::string ReadFailureMessage(std::string_view path, int err) {
+    std::string text = "ファイル " + std::string(path) + " を開けません";
+    switch (err) {
+        case EAGAIN: return text + "（読むたびに書き換えられていて、読み終えられません）";
+        case EFBIG: return text + "（大きすぎます）";
+        case ENOMEM: return text + "（読み込むためのメモリが足りません）";
+        case EACCES:
+        case EPERM: return text + "（アクセスが許可されていません）";
+        default: return text;
+    }
 }
 
 bool ReadFile(std::string_view path, std::string& bytes) { return ReadRegularFile(path, bytes) == ReadResult::Ok; }
@@ -355,6 +439,27 @@ bool MayReplace(std::string_view path) {
     return Replaceable(ToNative(path), old, replacing);
 }
 
+std::string WriteRefusal(std::string_view path) {
+    const std::string target = ToNative(path);
+    if (target.empty()) return "（ファイル名がありません）";
+    const std::string folder = FolderOf(target);
+    const std::string shownFolder = FromNative(folder);
+    struct stat fst;
+    if (stat(folder.c_str(), &fst) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return "（フォルダ " + shownFolder + " がありません）";
+        return "（フォルダ " + shownFolder + " に入れません）";
+    }
+    if (!S_ISDIR(fst.st_mode)) return "（" + shownFolder + " はフォルダではありません）";
+    if (!MayWrite(folder, fst)) return "（フォルダ " + shownFolder + " に書き込めません）";
+    struct stat old;
+    if (lstat(target.c_str(), &old) != 0 || S_ISLNK(old.st_mode)) return std::string();
+    if (S_ISDIR(old.st_mode)) return "（同じ名前のフォルダがあります）";
+    if (!S_ISREG(old.st_mode)) return "（通常のファイルではありません）";
+    if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return "（読み取り専用です）";
+    if (!MayWrite(target, old)) return "（書き込みが許可されていません）";
+    return std::string();
+}
+
 bool WriteFileAtomic(std::string_view path, std::string_view bytes, unsigned newFileMode) {
     // the name itself is replaced: a symbolic link standing there is never
     // written through, so the file it names (any file at all) stays untouched
@@ -393,30 +498,92 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes, unsigned new
     return true;
 }
 
-bool KeepCopy(std::string_view path, std::string_view copyName) {
-    const std::string to = ToNative(copyName);
-    // one whole version of the file, as a whole-file read takes it
-    std::string bytes;
-    if (ReadRegularFile(path, bytes) != ReadResult::Ok) return false;
-    struct stat st;
-    if (stat(ToNative(path).c_str(), &st) != 0) return false;
+namespace {
+
+// Makes copyName (which must not exist) with the mode of st and fills it by
+// fill(fd); nothing is left behind when either fails.
+bool MakeCopy(const std::string& to, const struct stat& st, const std::function<bool(int)>& fill) {
     const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0) return false;
     TakeOver(out, st);
-    bool ok = WriteAll(out, bytes);
+    bool ok = fill(out);
     ok = fsync(out) == 0 && ok;
     ok = close(out) == 0 && ok;
     if (!ok) {
+        const int e = errno;
         unlink(to.c_str());
+        errno = e;
         return false;
     }
     SyncFolder(FolderOf(to));
     return true;
 }
 
+}  // namespace
+
+bool KeepCopy(std::string_view path, std::string_view copyName) {
+    const std::string to = ToNative(copyName);
+    std::unique_ptr<char[]> block(new (std::nothrow) char[kReadBlock]);
+    if (!block) return false;
+    // one whole version of the file, copied block by block: a file too big
+    // for memory is kept as well as a small one
+    for (int attempt = 0; attempt < kWholeReadAttempts; ++attempt) {
+        if (attempt > 0) Pause(attempt - 1);
+        int fd = -1;
+        if (OpenRegularFile(path, fd) != ReadResult::Ok) return false;
+        struct Closer {
+            int Fd;
+            ~Closer() { close(Fd); }
+        } closer{fd};
+        struct stat before;
+        if (fstat(fd, &before) != 0) return false;
+        bool changed = false;
+        const bool made = MakeCopy(to, before, [&](int out) {
+            uint64_t got = 0;
+            for (;;) {
+                const ssize_t r = ::read(fd, block.get(), kReadBlock);
+                if (r < 0) {
+                    if (errno == EINTR) continue;
+                    return false;
+                }
+                if (r == 0) break;
+                got += static_cast<uint64_t>(r);
+                if (!WriteAll(out, std::string_view(block.get(), static_cast<size_t>(r)))) return false;
+                if (before.st_size > 0 && got > static_cast<uint64_t>(before.st_size)) break;
+            }
+            struct stat after;
+            if (fstat(fd, &after) != 0) return false;
+            if ((before.st_size > 0 && got != static_cast<uint64_t>(before.st_size)) || !SameVersion(before, after)) {
+                changed = true;
+                return false;
+            }
+            return true;
+        });
+        if (made) return true;
+        if (!changed) return false;
+    }
+    errno = EAGAIN;
+    return false;
+}
+
+bool KeepBytes(std::string_view path, std::string_view bytes, std::string_view copyName) {
+    struct stat st;
+    if (stat(ToNative(path).c_str(), &st) != 0) {
+        // the file has gone since it was read: the copy is the user's alone
+        std::memset(&st, 0, sizeof st);
+        st.st_mode = S_IFREG | 0600;
+        st.st_uid = geteuid();
+        st.st_gid = getegid();
+    }
+    return MakeCopy(ToNative(copyName), st, [&](int out) { return WriteAll(out, bytes); });
+}
+
 bool DeleteFile(std::string_view path) { return unlink(ToNative(path).c_str()) == 0; }
 bool RenameFile(std::string_view from, std::string_view to) {
     return rename(ToNative(from).c_str(), ToNative(to).c_str()) == 0;
+}
+bool RenameNoReplace(std::string_view from, std::string_view to) {
+    return renameat2(AT_FDCWD, ToNative(from).c_str(), AT_FDCWD, ToNative(to).c_str(), RENAME_NOREPLACE) == 0;
 }
 bool CreateDir(std::string_view path) { return mkdir(ToNative(path).c_str(), 0755) == 0; }
 

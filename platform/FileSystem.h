@@ -1,6 +1,9 @@
 // The file system, addressed by CP932 names. Both '\' and '/' separate
 // folders in a name; the conversion to the native name happens here only.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,19 +41,43 @@ enum class ReadResult { Ok, Missing, NotRegular, Failed };
 // read ever blocks. fd is the open descriptor for Ok, -1 otherwise; the caller
 // closes it.
 ReadResult OpenRegularFile(std::string_view path, int& fd);
-// Reads a regular file whole through OpenRegularFile: never more than the
-// size it has when it is opened (ReadLimit). A file that grows, shrinks or is
-// written while it is read (its size or its time of change differs
-// afterwards) is read again from the start, at most kWholeReadAttempts times
-// in all, then given up as Failed: the bytes are always one version of the
-// file, whole.
-constexpr int kWholeReadAttempts = 4;
-ReadResult ReadRegularFile(std::string_view path, std::string& bytes);
 // The most a read of a whole file takes: the size the file has (st) when it is
 // opened; a file the system gives no size (0, as the files of /proc do, which
 // yet hold text) is read to its end, up to kUnsizedReadLimit bytes.
 constexpr size_t kUnsizedReadLimit = size_t(64) << 20;
 size_t ReadLimit(const struct stat& st);
+// How a whole file is read (ReadRegularFile).
+struct TWholeReadRules {
+    // A file larger than this is refused without being read: Failed, errno EFBIG.
+    size_t MaxSize = SIZE_MAX;
+    // Whether a version read whole looks whole to its reader (not emptied, not
+    // cut inside a record). A file another tool rewrites in place (cp, rsync
+    // --inplace, a sync client) is emptied or cut for a moment: such a read
+    // counts as a try and the file is read again after the pause. When every
+    // try gives such a read, the last of them is the result (Ok): its reader
+    // then calls the file damaged, and what it keeps aside is what it read.
+    std::function<bool(std::string_view bytes)> LooksWhole;
+};
+// Reads a regular file whole through OpenRegularFile: never more than the
+// size it has when it is opened (ReadLimit), into memory no byte of which is
+// written before the file's bytes. A file that grows, shrinks or is written
+// while it is read (its size or its time of change differs afterwards), or a
+// read that rules.LooksWhole refuses, is read again from the start after a
+// pause (kWholeReadPauseMs, doubled each time: about 600 ms in all), at most
+// kWholeReadAttempts times in all; one that kept changing is given up as
+// Failed with errno EAGAIN: the bytes are always one version of the file,
+// whole. Memory that cannot be had for the file is Failed with errno ENOMEM,
+// never an exception.
+constexpr int kWholeReadAttempts = 7;
+constexpr int kWholeReadPauseMs = 10;
+ReadResult ReadRegularFile(std::string_view path, std::string& bytes, const TWholeReadRules& rules = {});
+// The most a file the program keeps for its settings, connections or a UDL
+// file may hold: a larger one is none this program wrote, and is refused.
+constexpr size_t kSettingsFileLimit = size_t(64) << 20;
+// Why a read of path failed, errno err, in words: "ファイル <name> を開けません"
+// followed by the reason in parentheses where one is known (busy, too large,
+// no memory, no permission).
+std::string ReadFailureMessage(std::string_view path, int err);
 // ReadRegularFile, true only for Ok. A caller that fails on false reports
 // "ファイル <name> を開けません".
 bool ReadFile(std::string_view path, std::string& bytes);
@@ -73,6 +100,12 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes, unsigned new
 // and nothing stands there, or a symbolic link, or a plain file this process
 // may write.
 bool MayReplace(std::string_view path);
+// Why WriteFileAtomic may not put a file at path, in words between
+// parentheses ("（読み取り専用です）", "（フォルダ … がありません）", ...):
+// the folder is missing, is no folder or may not be written, or a folder,
+// a FIFO or a device stands there, or a file this process may not write.
+// Empty when it may.
+std::string WriteRefusal(std::string_view path);
 // The name itself is a symbolic link (not followed).
 bool IsSymbolicLink(std::string_view path);
 // The prefix of the temporary files WriteFileAtomic makes for a target: "."
@@ -81,12 +114,19 @@ bool IsSymbolicLink(std::string_view path);
 std::string TempFilePrefix(std::string_view nativeTargetName);
 // Copies what a plain file holds now to copyName, a name that must not exist
 // yet (a link standing there is not followed), with the file's mode (and
-// owner and group where the process may): one whole version of it, read as
-// ReadRegularFile reads it.
+// owner and group where the process may): one whole version of it, copied
+// block by block (a file of any size, without holding it in memory) and
+// copied again when it changed meanwhile, as ReadRegularFile reads it.
 // False, leaving nothing behind, when it cannot.
 bool KeepCopy(std::string_view path, std::string_view copyName);
+// Writes bytes (what was read of path) to copyName as KeepCopy would, with
+// path's mode: the copy holds what its reader saw, not a second read.
+bool KeepBytes(std::string_view path, std::string_view bytes, std::string_view copyName);
 bool DeleteFile(std::string_view path);
 bool RenameFile(std::string_view from, std::string_view to);
+// RenameFile that never replaces what stands at to (a link included): false
+// with errno EEXIST then.
+bool RenameNoReplace(std::string_view from, std::string_view to);
 bool CreateDir(std::string_view path);
 bool ForceDirectories(std::string_view path);
 

@@ -10,6 +10,8 @@ TMemIniFile::TMemIniFile(std::string FileName) : FFileName(std::move(FileName)) 
     if (fs932::ReadFile(FFileName, bytes)) Load(bytes);  // a file that cannot be read is an empty ini
 }
 
+TMemIniFile::TMemIniFile(std::string FileName, std::string_view Text) : FFileName(std::move(FileName)) { Load(Text); }
+
 namespace {
 
 // '=', '[' and ']' are found byte by byte: '=' is never the second byte of a

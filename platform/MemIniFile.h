@@ -21,6 +21,9 @@ Z_DECLARE_EXCEPTION(EIniFileError, Exception);
 class TMemIniFile {
 public:
     explicit TMemIniFile(std::string FileName);
+    // The ini of the text already read from FileName (no second read, which
+    // could see another version of the file).
+    TMemIniFile(std::string FileName, std::string_view Text);
 
     const std::string& FileName() const { return FFileName; }
 

@@ -185,7 +185,9 @@ void TMain::ApplySettingsFile() {
     std::string notice;
     try {
         TEnvironment env(EnvFileName);
-        notice = env.Load().Message;
+        const TEnvLoadResult loaded = env.Load();
+        notice = loaded.Message;
+        EnvFileKept = loaded.KeepFile;
         EnvReadData = std::move(env.ReadData);
         env.ApplyToFrame(*SQLClient);
         SQLClient->EnvData->Assign(*env.EnvData);
@@ -398,7 +400,9 @@ void TMain::EscapeReplaceChanged(TFrameSQLClient* Target) {
 void TMain::ReloadEnvironment(TFrameSQLClient* Target) {
     if (!Target) return;
     TEnvironment env(EnvFileName);
-    env.Load();
+    // a file that could not be read (busy, too big) leaves the window's
+    // settings as they are, never the defaults in their place
+    if (env.Load().KeepFile) return;
     env.ApplyToFrame(*Target);
     EnvReadData = std::move(env.ReadData);
 }
@@ -484,6 +488,8 @@ void TMain::LoadClientObjectTrees(TFrameSQLClient* Target) {
 // ---- shutdown
 
 void TMain::SaveCloseTimeSettings() {
+    // what stood in the file's place at start-up was told then, and is left alone
+    if (EnvFileKept) return;
     TEnvironment env(EnvFileName);
     TWritableCloseTimeEnvData& ct = *env.EnvData->CloseTimeEnvData;
     ct.Assign(*CloseTimeEnvData);

@@ -108,6 +108,9 @@ public:
     // The settings file as start-up read it: at exit a close-time key this
     // run did not change keeps what the file holds by then.
     std::unique_ptr<TWritableEnvData> EnvReadData;
+    // The settings file was left as it was at start-up (a FIFO in its place,
+    // too big, busy all the while): told then, and not written at close.
+    bool EnvFileKept = false;
     // Owned; freed through reentry::FreeWhenIdle, never under a run that still uses it.
     QPointer<TFrameSQLClient> SQLClient;
     QPointer<TFrameSQLClient> CurrentTarget;

@@ -380,21 +380,44 @@ std::string FreeBackupName(const std::string& FileName) {
 
 }  // namespace
 
+fs932::TWholeReadRules TEnvironment::ReadRules() {
+    fs932::TWholeReadRules rules;
+    rules.MaxSize = fs932::kSettingsFileLimit;
+    // the program ends every line it writes: an emptied file, or one that
+    // stops inside a line, is read again before it is taken as it stands
+    rules.LooksWhole = [](std::string_view Text) { return !Text.empty() && (Text.back() == '\n' || Text.back() == '\r'); };
+    return rules;
+}
+
 TEnvLoadResult TEnvironment::LoadFromFile(const std::string& FileName, TWritableEnvData& Data) {
     TEnvLoadResult r;
     Data.SetDefaults();
     std::string bytes;
-    fs932::ReadResult read = fs932::ReadRegularFile(FileName, bytes);
+    fs932::ReadResult read = fs932::ReadRegularFile(FileName, bytes, ReadRules());
+    const int readError = errno;
     // a folder in the file's place gives the defaults; the save at exit says why it cannot be written
     if (read == fs932::ReadResult::Missing ||
         (read == fs932::ReadResult::NotRegular && fs932::DirectoryExists(FileName)))
         return r;
     if (read == fs932::ReadResult::NotRegular) {
         // a FIFO or a device is neither read, moved nor written: the defaults, and one word
+        r.KeepFile = true;
         r.Problems.push_back("通常のファイルではありません");
         r.Message = "設定ファイル「" + FileName + "」を読めません。既定の設定で起動します。\r\n" +
                     "通常のファイルではないため、このファイルには書き込みません。\r\nファイル " + FileName +
                     " を開けません\r\n";
+        return r;
+    }
+    if (read != fs932::ReadResult::Ok &&
+        (readError == EAGAIN || readError == EFBIG || readError == ENOMEM)) {
+        // Busy (rewritten in place all the while), too big, or too big for
+        // the memory there is: not damage this program can tell. The file
+        // stays as it is, neither moved nor written in this run.
+        r.KeepFile = true;
+        r.Problems.push_back(fs932::ReadFailureMessage(FileName, readError));
+        r.Message = "設定ファイル「" + FileName + "」を読めません。既定の設定で起動します。\r\n" +
+                    "このファイルはそのままにし、この実行では書き込みません。\r\n" +
+                    fs932::ReadFailureMessage(FileName, readError) + "\r\n";
         return r;
     }
     if (read != fs932::ReadResult::Ok) {
@@ -410,7 +433,7 @@ TEnvLoadResult TEnvironment::LoadFromFile(const std::string& FileName, TWritable
     CheckFileText(bytes, r.Problems);
     TKZNMemIniFile ini;
     ini.SetRunTimeFileName(FileName);
-    ini.Open();
+    ini.OpenText(bytes);
     TEnvReader reader(ini, r.Problems);
     VisitSettings(Data, reader);
     VisitCloseTime(*Data.CloseTimeEnvData, reader, false);
@@ -418,7 +441,7 @@ TEnvLoadResult TEnvironment::LoadFromFile(const std::string& FileName, TWritable
 
     r.Damaged = true;
     bool fresh = false;
-    if (!TFolderFile::KeepDamagedCopy(FileName, r.BackupFileName, fresh)) {
+    if (!TFolderFile::KeepDamagedCopy(FileName, r.BackupFileName, fresh, &bytes)) {
         // with no copy kept, the damaged file is the only one: it stays as it is
         r.Message = DamageMessage(FileName, r, false);
         return r;
@@ -430,7 +453,8 @@ TEnvLoadResult TEnvironment::LoadFromFile(const std::string& FileName, TWritable
             lock.Lock(FileName);
             // another copy of the program may have mended it meanwhile
             std::string now;
-            if (fs932::ReadFile(FileName, now) && now == bytes) WriteWhole(FileName, bytes, Data);
+            if (fs932::ReadRegularFile(FileName, now, ReadRules()) == fs932::ReadResult::Ok && now == bytes)
+                WriteWhole(FileName, bytes, Data);
         } catch (const std::exception&) {
             // the damage stays in the file and its copy; it was reported once already
         }
@@ -454,13 +478,26 @@ void TEnvironment::Save() { Write(true, {}); }
 void TEnvironment::SaveCloseTime(const std::vector<std::string>& KeptKeys) { Write(false, KeptKeys); }
 
 void TEnvironment::Write(bool All, const std::vector<std::string>& KeptKeys) {
+    // a FIFO or a device put in the file's place: the settings of this run
+    // would be dropped unnoticed
+    if (fs932::IsSpecialFile(FileName))
+        throw EFCreateError("ファイル " + FileName + " を作成できません（通常のファイルではありません）");
     if (!IsWritable()) return;
     fs932::TFileLock lock;
     lock.Lock(FileName);
-    // the file as it is now, another copy's saves included
+    // the file as it is now, another copy's saves included; one that cannot
+    // be read whole is not written over with only what this copy holds
+    std::string bytes;
+    switch (fs932::ReadRegularFile(FileName, bytes, ReadRules())) {
+        case fs932::ReadResult::Ok:
+        case fs932::ReadResult::Missing: break;
+        case fs932::ReadResult::NotRegular:
+            throw EFCreateError("ファイル " + FileName + " を作成できません（通常のファイルではありません）");
+        default: throw EFOpenError(fs932::ReadFailureMessage(FileName, errno));
+    }
     TKZNMemIniFile ini;
     ini.SetRunTimeFileName(FileName);
-    ini.Open();
+    ini.OpenText(bytes);
     std::vector<TKeyText> texts = TextsOf(*EnvData, All).Items;
     const std::vector<TKeyText> read = ReadData ? TextsOf(*ReadData, All).Items : std::vector<TKeyText>();
     std::vector<TKeyText> final;

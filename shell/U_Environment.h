@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FileSystem.h"
 #include "KZNMemIniFile.h"
 #include "T_EnvData.h"
 
@@ -29,6 +30,10 @@ struct TEnvLoadResult {
     bool Damaged = false;
     // One line per finding, e.g. "[SCRIPTEDITOR] FontSize=abc".
     std::vector<std::string> Problems;
+    // The file is left as it is in this run, neither moved nor written: a FIFO
+    // or a device in its place, a file too big, or one rewritten in place all
+    // the while it was read. The notice says so once.
+    bool KeepFile = false;
     // Where the damaged original is kept; empty when it could not be kept.
     std::string BackupFileName;
     // The notice for the user, in Japanese; empty when there is nothing new
@@ -68,6 +73,10 @@ public:
     // A FIFO, a device or a socket in the file's place gives the defaults and
     // a message; it is neither read, moved nor written.
     static TEnvLoadResult LoadFromFile(const std::string& FileName, TWritableEnvData& Data);
+    // How the file is read whole: at most 64 MB, and an emptied file or one
+    // that stops inside a line read again first (another tool may be
+    // rewriting it in place).
+    static fs932::TWholeReadRules ReadRules();
     // LoadFromFile into EnvData; ReadData takes a copy of what was read.
     TEnvLoadResult Load();
 
@@ -83,10 +92,13 @@ public:
     bool IsWritable() const;
     // Writes every section from EnvData (the close-time section too). Known
     // sections are written anew; sections this program does not know stay.
-    // Nothing happens when the file is not writable. Each save holds the
+    // Nothing happens when the file is not writable (read-only, or its
+    // folder may not be written). Each save holds the
     // file's lock ("<name>.lock") while it reads the file again and writes
-    // it. Raises EFCreateError when the file cannot be replaced or the lock
-    // cannot be had.
+    // it. Raises EFCreateError when the file cannot be replaced, when a FIFO
+    // or a device stands in its place, or the lock cannot be had, and
+    // EFOpenError when the file cannot be read whole again (busy, too big):
+    // it is never written over with only what this object holds.
     void Save();
     // Writes only the close-time section; the rest of the file stays. Each of
     // KeptKeys (keys of that section) stays as the file has it, absent when

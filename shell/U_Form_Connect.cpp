@@ -241,9 +241,23 @@ bool TForm_Connect::eventFilter(QObject* watched, QEvent* e) {
 
 // --- the file -------------------------------------------------------------------
 
+// How the store is read whole: at most 64 MB; an emptied file, or one cut
+// inside a connection, is read again first (another tool may be rewriting it
+// in place).
+fs932::TWholeReadRules TForm_Connect::ReadRules() const {
+    fs932::TWholeReadRules rules;
+    rules.MaxSize = fs932::kSettingsFileLimit;
+    const TKZNTreeFormatChars chars = FormatChars();
+    rules.LooksWhole = [chars](std::string_view Text) {
+        return !Text.empty() && KZNTreeWholePart(Text, chars).size() == Text.size();
+    };
+    return rules;
+}
+
 void TForm_Connect::LoadFile() {
     std::string bytes;
-    fs932::ReadResult read = fs932::ReadRegularFile(FFileName, bytes);
+    fs932::ReadResult read = fs932::ReadRegularFile(FFileName, bytes, ReadRules());
+    const int readError = errno;
     // a folder in the file's place holds no connections; saving there fails with its own message
     if (read == fs932::ReadResult::NotRegular && fs932::DirectoryExists(FFileName)) read = fs932::ReadResult::Missing;
     // what was told of the file no longer holds once it has gone
@@ -261,9 +275,19 @@ void TForm_Connect::LoadFile() {
                        TMsgDlgType::mtWarning, this);
         return;
     }
+    if (read != fs932::ReadResult::Ok && (readError == EAGAIN || readError == EFBIG || readError == ENOMEM)) {
+        // busy all the while, or too big: no damage to keep aside, and never written over in this run
+        const bool told = ToldDamaged().count(FFileName) > 0;
+        ToldDamaged()[FFileName] = false;
+        if (!told)
+            MessageDlg("ファイルのロードに失敗しました。[" + FFileName + "]\r\n" +
+                           fs932::ReadFailureMessage(FFileName, readError) + "\r\nこのファイルには書き込みません。",
+                       TMsgDlgType::mtWarning, this);
+        return;
+    }
     try {
         FShownNode = nullptr;
-        if (read != fs932::ReadResult::Ok) throw EFOpenError("ファイル " + FFileName + " を開けません");
+        if (read != fs932::ReadResult::Ok) throw EFOpenError(fs932::ReadFailureMessage(FFileName, readError));
         // a file cut short is read as far as its last whole connection, and is damage
         ConnectTree->LoadFromText(KZNTreeWholePart(bytes, FormatChars()), ConnectTree->SavedIndentChar);
         KZNTreeCheckWhole(bytes, FormatChars());
@@ -280,7 +304,7 @@ void TForm_Connect::LoadFile() {
     // under a name no save touches, and what was read becomes the store.
     std::string bad;
     bool fresh = false;
-    const bool kept = TFolderFile::KeepDamagedCopy(FFileName, bad, fresh);
+    const bool kept = TFolderFile::KeepDamagedCopy(FFileName, bad, fresh, read == fs932::ReadResult::Ok ? &bytes : nullptr);
     bool repaired = false;
     if (kept) {
         try {
@@ -316,13 +340,14 @@ bool TForm_Connect::WriteStore(const std::string& Read) {
     lock.Lock(FFileName);
     std::string text = ConnectTree->SaveToText(ConnectTree->SavedIndentChar);
     std::string now;
-    switch (fs932::ReadRegularFile(FFileName, now)) {
+    switch (fs932::ReadRegularFile(FFileName, now, ReadRules())) {
         case fs932::ReadResult::Ok:
             // another copy of the program saved since this store read the file
             if (now != Read && !MergeWithFile(Read, now, text)) return false;
             break;
         case fs932::ReadResult::Missing: break;
-        default: throw EFOpenError("ファイル " + FFileName + " を開けません");
+        case fs932::ReadResult::NotRegular: throw EFOpenError("ファイル " + FFileName + " を開けません");
+        default: throw EFOpenError(fs932::ReadFailureMessage(FFileName, errno));
     }
     fs932::SavePausePoint(FFileName);
     // connection strings may hold passwords
@@ -365,7 +390,7 @@ bool TForm_Connect::MergeWithFile(const std::string& Read, const std::string& No
         // what stands in the file now cannot be read: written over only once a copy of it is kept
         std::string bad;
         bool fresh = false;
-        return TFolderFile::KeepDamagedCopy(FFileName, bad, fresh);
+        return TFolderFile::KeepDamagedCopy(FFileName, bad, fresh, &Now);
     }
     // A connection is known by its name; its selection and focus are the
     // store's current connection, one choice of its own.

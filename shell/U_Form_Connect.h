@@ -9,6 +9,7 @@
 // saved; nothing runs it); StringList02 the chosen object trees as one line
 // of quoted names joined by ","; Selected marks the current connection.
 #pragma once
+#include "FileSystem.h"
 #include <functional>
 #include <memory>
 #include <string>
@@ -138,6 +139,7 @@ private:
     bool WriteStore(const std::string& Read);
     bool MergeWithFile(const std::string& Read, const std::string& Now, std::string& Text);
     TKZNTreeFormatChars FormatChars() const;
+    fs932::TWholeReadRules ReadRules() const;
     void ShowNode(TTreeNodeEx* Node);
     void LeaveNode(TTreeNodeEx* Node);
     void FillObjectTreeList(TTreeNodeEx* Node);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -51,6 +52,7 @@ const char* const TForm_History::FolderMark = THistoryRecords::FolderMark;
 const char* const TForm_History::NewFavoriteCaption = "新しいお気に入り";
 const char* const TForm_History::NewFolderCaption = "新しいお気に入りフォルダ";
 const char* const TForm_History::BackupExtension = ".bad";
+const char* const TForm_History::NoMemoryText = "履歴を読み込むためのメモリが足りません（ファイルが大きすぎます）";
 
 namespace {
 
@@ -502,37 +504,59 @@ void TForm_History::DeleteNode(TTreeNodeEx* Node) {
 void TForm_History::LoadFromFile() {
     FKeepFile = false;
     FReadText.clear();
+    FReadText.shrink_to_fit();
     FShownNode = nullptr;
     SetCurrentEntry(nullptr);
     IndexTree2->ClearNodes();
     if (FPreview) SetUpEditor();
     THistoryRecords records;
     std::string bytes;
-    fs932::ReadResult read = fs932::ReadRegularFile(FileName, bytes);
+    const TKZNTreeFormatChars chars = FormatChars();
+    // a file another tool is rewriting in place is read again before it counts as damaged
+    fs932::TWholeReadRules rules;
+    rules.LooksWhole = [&chars](std::string_view Text) { return THistoryRecords::LooksWhole(Text, chars); };
+    fs932::ReadResult read = fs932::ReadRegularFile(FileName, bytes, rules);
+    const int readError = errno;
     // a folder in the file's place holds no history; the save at exit says so
     if (read == fs932::ReadResult::NotRegular && fs932::DirectoryExists(FileName)) read = fs932::ReadResult::Missing;
     if (read == fs932::ReadResult::NotRegular) {
         KeepSpecialFile();
+    } else if (read == fs932::ReadResult::Failed && readError == EAGAIN) {
+        // Rewritten in place all the while it was read: no damage, and
+        // nothing is kept aside. The history starts empty; its save merges
+        // with what the file holds by then, so no entry of it is lost.
+        MessageDlg("履歴ファイル「" + FileName + "」を読み込めません。空の履歴で始めます。\r\n" +
+                       "終了するときに、そのときのファイルの履歴と合わせて書き込みます。\r\n" +
+                       fs932::ReadFailureMessage(FileName, readError),
+                   TMsgDlgType::mtWarning, this);
     } else if (read != fs932::ReadResult::Missing) {
         std::string error;
         try {
-            if (read != fs932::ReadResult::Ok) throw EFOpenError("ファイル " + FileName + " を開けません");
+            if (read != fs932::ReadResult::Ok) throw EFOpenError(fs932::ReadFailureMessage(FileName, readError));
             // what the node limit drops is never made into records
-            KZNTreeLoadText(records, THistoryRecords::KeptPart(bytes, FormatChars(), MaxNodeCount, false),
-                            FormatChars());
+            KZNTreeLoadText(records, THistoryRecords::KeptPart(bytes, chars, MaxNodeCount, false), chars);
             records.CheckTopLevel();
             // an emptied file, or one cut short, is damage too
-            THistoryRecords::CheckWhole(bytes, FormatChars());
+            THistoryRecords::CheckWhole(bytes, chars);
+            ShowRecords(records);
             FReadText = std::move(bytes);
+            return;
+        } catch (const std::bad_alloc&) {
+            error = NoMemoryText;
         } catch (const Exception& e) {
             error = e.Message.empty() ? std::string(" ") : e.Message;
         } catch (const std::exception& e) {
             error = *e.what() ? std::string(e.what()) : std::string(" ");
         }
-        if (!error.empty()) {
-            records.ClearFormatNodes();
-            KeepDamagedFile(error);
-        }
+        // what was made of it goes before the copy is kept
+        records.ClearFormatNodes();
+        FShownNode = nullptr;
+        SetCurrentEntry(nullptr);
+        IndexTree2->ClearNodes();
+        IndexTree2->setUpdatesEnabled(true);
+        // a file too big for memory is moved aside whole, not copied
+        const bool tooBig = read == fs932::ReadResult::Failed && (readError == ENOMEM || readError == EFBIG);
+        KeepDamagedFile(error, read == fs932::ReadResult::Ok ? &bytes : nullptr, tooBig);
     }
     ShowRecords(records);
 }
@@ -620,7 +644,7 @@ void TForm_History::KeepSpecialFile() {
                TMsgDlgType::mtWarning, this);
 }
 
-void TForm_History::KeepDamagedFile(const std::string& Error) {
+void TForm_History::KeepDamagedFile(const std::string& Error, const std::string* Read, bool MoveAside) {
     IndexTree2->ClearNodes();
     // damage left in place earlier in this run is not told again
     if (ToldDamaged().count(FileName)) {
@@ -629,7 +653,9 @@ void TForm_History::KeepDamagedFile(const std::string& Error) {
     }
     std::string bad;
     bool fresh = false;
-    const bool kept = TFolderFile::KeepDamagedCopy(FileName, bad, fresh);
+    const bool kept = MoveAside ? TFolderFile::MoveDamagedAside(FileName, bad)
+                                : TFolderFile::KeepDamagedCopy(FileName, bad, fresh, Read);
+    if (MoveAside) fresh = kept;
     // a file that could not be kept anywhere is never written over
     FKeepFile = !kept;
     if (kept) {
@@ -646,14 +672,16 @@ void TForm_History::KeepDamagedFile(const std::string& Error) {
     }
     // the same damage kept by an earlier run was told then
     if (kept && !fresh) return;
-    MessageDlg(DamageMessage(bad, kept, Error), TMsgDlgType::mtWarning, this);
+    MessageDlg(DamageMessage(bad, kept, Error, false, MoveAside), TMsgDlgType::mtWarning, this);
 }
 
-std::string TForm_History::DamageMessage(const std::string& Bad, bool Kept, const std::string& Error,
-                                         bool Saving) const {
+std::string TForm_History::DamageMessage(const std::string& Bad, bool Kept, const std::string& Error, bool Saving,
+                                         bool Moved) const {
     std::string text = "履歴ファイル「" + FileName + "」を読み込めません。" +
                        (Saving ? "この画面の履歴を書き込みます。\r\n" : "空の履歴で始めます。\r\n");
-    if (Kept)
+    if (Kept && Moved)
+        text += "元のファイルは「" + Bad + "」に移しました。\r\n";
+    else if (Kept)
         text += "元のファイルの写しを「" + Bad + "」に残しました。\r\n";
     else
         text += "元のファイルを残せないため、このファイルには履歴を書き込みません。\r\n";
@@ -663,13 +691,12 @@ std::string TForm_History::DamageMessage(const std::string& Bad, bool Kept, cons
 void TForm_History::SaveToFile() {
     if (FKeepFile) return;
     const std::string failed = "\r\n内部エラー：ファイル書き込み失敗";
-    // a folder of the file's name would otherwise keep every entry from being saved, unnoticed
-    if (fs932::DirectoryExists(FileName))
-        throw EForm_History("ファイル " + FileName + " を作成できません（同じ名前のフォルダがあります）" + failed);
-    // so would a read-only file: the history of this run is lost unless the user hears of it
-    if (fs932::FileExists(FileName) && fs932::IsReadOnly(FileName))
-        throw EForm_History("ファイル " + FileName + " を作成できません（読み取り専用です）" + failed);
-    if (!TFolderFile::IsWritable(FileName)) return;
+    // Whatever keeps the file from being written (a folder of its name, a
+    // read-only file, a file of another owner, a FIFO put in its place, a
+    // folder that may not be written or has gone) is said: the history of
+    // this run would otherwise be lost unnoticed.
+    const std::string refusal = fs932::WriteRefusal(FileName);
+    if (!refusal.empty()) throw EForm_History("ファイル " + FileName + " を作成できません" + refusal + failed);
     // a favourite is edited in the preview
     if (FShownNode && NodeKind(FShownNode) == hnkFavorite) FShownNode->GetStringList()->Assign(GetEditorLines());
     // damage found in what another copy wrote is told once the lock is let go
@@ -681,21 +708,35 @@ void TForm_History::SaveToFile() {
     try {
         fs932::TFileLock lock;
         lock.Lock(FileName);
-        std::string text = IndexTree2->SaveToText(IndexTree2->SavedIndentChar);
+        const TKZNTreeFormatChars chars = FormatChars();
+        fs932::TWholeReadRules rules;
+        rules.LooksWhole = [&chars](std::string_view Text) { return THistoryRecords::LooksWhole(Text, chars); };
         std::string now;
-        switch (fs932::ReadRegularFile(FileName, now)) {
+        bool merge = false;
+        switch (fs932::ReadRegularFile(FileName, now, rules)) {
             case fs932::ReadResult::Ok:
                 // another copy of the program wrote the file since this one read it
-                if (now != FReadText) text = MergeWithFile(now, text, notice);
+                merge = now != FReadText;
+                if (!merge) std::string().swap(now);  // the same text is not held twice
                 break;
             case fs932::ReadResult::Missing: break;
-            default: throw EFOpenError("ファイル " + FileName + " を開けません");
+            case fs932::ReadResult::NotRegular:
+                throw EFCreateError("ファイル " + FileName + " を作成できません（通常のファイルではありません）");
+            default: throw EFOpenError(fs932::ReadFailureMessage(FileName, errno));
+        }
+        std::string text = IndexTree2->SaveToText(IndexTree2->SavedIndentChar);
+        if (merge) {
+            text = MergeWithFile(now, text, notice);
+            std::string().swap(now);
         }
         fs932::SavePausePoint(FileName);
         // the history holds every statement run, passwords included: a new file is the user's alone
         if (!fs932::WriteFileAtomic(FileName, text, 0600))
-            throw EFCreateError("ファイル " + FileName + " を作成できません");
+            throw EFCreateError("ファイル " + FileName + " を作成できません" + fs932::WriteRefusal(FileName));
         FReadText = std::move(text);
+    } catch (const std::bad_alloc&) {
+        tell();
+        throw EForm_History("ファイル " + FileName + " を作成できません（書き込むためのメモリが足りません）" + failed);
     } catch (const Exception& e) {
         tell();
         throw EForm_History(e.Message + failed);
@@ -737,7 +778,7 @@ std::string TForm_History::MergeWithFile(const std::string& Now, const std::stri
         // what stands in the file now cannot be read: it is kept beside it, never lost
         std::string bad;
         bool fresh = false;
-        if (!TFolderFile::KeepDamagedCopy(FileName, bad, fresh))
+        if (!TFolderFile::KeepDamagedCopy(FileName, bad, fresh, &Now))
             throw EFCreateError("ファイル " + FileName + " を読めず、写しも残せないため書き込みません");
         // told as the same damage found at start-up is; a damage kept and told before is not told again
         if (fresh) {

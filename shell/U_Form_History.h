@@ -58,6 +58,8 @@ public:
     static const char* const NewFavoriteCaption;   // "新しいお気に入り"
     static const char* const NewFolderCaption;     // "新しいお気に入りフォルダ"
     static const char* const BackupExtension;      // ".bad"
+    // What is said of a history too big for the memory there is.
+    static const char* const NoMemoryText;
     // The tree holds at most this many nodes; the oldest history goes first.
     static constexpr int MaxNodeCount = 1000;
     // Image indexes.
@@ -78,13 +80,18 @@ public:
     // The history file. A damaged or unreadable file (one whose top level is
     // anything but the favourites and history roots included) is copied to
     // "<name>.bad" and replaced by an empty history at once; the user is told
-    // once per damage. A FIFO, a device or a socket in the file's place is
+    // once per damage. A history too big for the memory there is counts as
+    // damage too. A file being rewritten in place (emptied or cut for a
+    // moment) is read again, with pauses, before it counts as damaged; the
+    // copy holds what was read. A FIFO, a device or a socket in the file's place is
     // never read, copied or written: the history starts empty and the user is
     // told once.
     void LoadFromFile();
-    // Nothing when the file cannot be made (a folder without write
-    // permission). Raises EForm_History when writing fails, when the file is
-    // read-only, or when a folder stands where the file should be. The save
+    // Raises EForm_History, naming the file and the reason, when it cannot be
+    // written: writing fails, the file is read-only or another user's, a
+    // folder, a FIFO or a device stands where it should be, its folder may not
+    // be written or has gone. Only a file kept at start-up (damage that could
+    // not be kept aside, a FIFO that stood there) is left alone. The save
     // holds the file's lock ("<name>.lock") while it reads the file again and
     // writes it: what another copy of the program added since this one read
     // the file stays, what this copy deleted or moved is gone, and the size
@@ -179,7 +186,9 @@ private:
     void DeleteNode(TTreeNodeEx* Node);
     // TrimHistory; each pointer of Keep is set to null when its node goes.
     void TrimHistoryKeeping(std::initializer_list<TTreeNodeEx**> Keep);
-    void KeepDamagedFile(const std::string& Error);
+    // Read: the bytes found damaged, which the copy holds (null when none were read).
+    // MoveAside: the file is too big for memory, and is moved aside whole.
+    void KeepDamagedFile(const std::string& Error, const std::string* Read = nullptr, bool MoveAside = false);
     void KeepSpecialFile();
     // Makes the tree of the records (the two roots added where missing).
     void ShowRecords(THistoryRecords& Records);
@@ -191,7 +200,9 @@ private:
     std::string MergeWithFile(const std::string& Now, const std::string& Ours, std::string& Notice);
     // What the user is told of a damaged file: kept as Bad, or not kept;
     // found at start-up, or when Saving (this window's history is written).
-    std::string DamageMessage(const std::string& Bad, bool Kept, const std::string& Error, bool Saving = false) const;
+    // Moved: the file itself was moved to Bad, not copied.
+    std::string DamageMessage(const std::string& Bad, bool Kept, const std::string& Error, bool Saving = false,
+                              bool Moved = false) const;
     void TreeDragOver(QDragMoveEvent* E);
     void TreeDrop(QDropEvent* E);
 

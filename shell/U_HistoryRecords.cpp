@@ -28,6 +28,12 @@ void THistoryRecords::CheckWhole(std::string_view Text, const TKZNTreeFormatChar
     KZNTreeCheckWhole(Text, Chars);
 }
 
+bool THistoryRecords::LooksWhole(std::string_view Text, const TKZNTreeFormatChars& Chars) noexcept {
+    const size_t end = Chars.LineEnd != '\0' ? std::min(Text.find('\0'), Text.size()) : Text.size();
+    return Text.substr(0, end).find_first_not_of("\r\n") != std::string_view::npos &&
+           KZNTreeWholePart(Text, Chars).size() == Text.size();
+}
+
 namespace {
 
 // A date or an entry of the history root: where it stands and how a merge

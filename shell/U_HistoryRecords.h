@@ -152,6 +152,9 @@ public:
     // short by a copy stopped half way or a full disk, is damage: read as a
     // history, it would lose what is missing as if another copy had deleted it.
     static void CheckWhole(std::string_view Text, const TKZNTreeFormatChars& Chars);
+    // CheckWhole without raising: false for an emptied or cut text, which a
+    // whole-file read takes for a file being rewritten and reads again.
+    static bool LooksWhole(std::string_view Text, const TKZNTreeFormatChars& Chars) noexcept;
     // The rule of one day for what two copies saved: of the entries of a date
     // that stand next to each other with the same script, only the first (the
     // newest once sorted) stays, as one copy keeps one entry of a script run

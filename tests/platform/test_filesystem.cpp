@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -436,4 +437,98 @@ TEST(FileSystem, ATemporaryFileLeftByAKillIsNamedAndRemovedByTheNextSave) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, expected);
     EXPECT_EQ(Read(dir + "f"), "new");
+}
+
+// A file another tool rewrites in place: emptied, or written half, for a
+// moment. A read that its reader finds emptied or cut is a try like one that
+// saw the file change; the file is read again after a pause, and only when
+// every try within about 600 ms saw it so is that read the result (the
+// reader then calls it damaged). The pauses are bounded: a file that stays
+// cut costs under a second.
+TEST(FileSystem, AReadThatLooksEmptiedOrCutIsReadAgainAfterAPause) {
+    const std::string dir = testutil::TempFolder("cutread");
+    const std::string path = dir + "f";
+    const std::string whole = std::string(100000, 'x') + "END\n";
+    struct Case {
+        const char* Name;
+        std::string First;  // what stands there while the reader starts
+        int FixAfterMs;     // when the whole text is written back; -1: never
+        std::string Expected;
+    };
+    const std::vector<Case> cases = {
+        {"emptied", "", 40, whole},
+        {"cut", whole.substr(0, 5000), 40, whole},
+        {"cut later still", whole.substr(0, 5000), 200, whole},
+        {"stays cut", whole.substr(0, 5000), -1, whole.substr(0, 5000)},
+        {"stays empty", "", -1, ""},
+    };
+    fs932::TWholeReadRules rules;
+    rules.LooksWhole = [](std::string_view t) { return t.size() >= 4 && t.substr(t.size() - 4) == "END\n"; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(fs932::WriteFileAtomic(path, whole));
+        {
+            // in place, as cp or rsync --inplace writes
+            const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(write(fd, c.First.data(), c.First.size()), static_cast<ssize_t>(c.First.size()));
+            close(fd);
+        }
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (c.FixAfterMs < 0) _exit(0);
+            usleep(static_cast<useconds_t>(c.FixAfterMs) * 1000);
+            const int fd = open(path.c_str(), O_WRONLY);
+            if (fd < 0 || pwrite(fd, whole.data(), whole.size(), 0) != static_cast<ssize_t>(whole.size())) _exit(1);
+            close(fd);
+            _exit(0);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        std::string bytes = "left over";
+        const fs932::ReadResult r = fs932::ReadRegularFile(path, bytes, rules);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(r, fs932::ReadResult::Ok);
+        EXPECT_TRUE(bytes == c.Expected) << bytes.size() << " bytes";
+        if (c.FixAfterMs < 0) {
+            EXPECT_GE(ms, 500) << "given up without pausing";
+        }
+        EXPECT_LT(ms, 1500) << "paused without bound";
+    }
+    // without the rule an empty file is read as it is, at once
+    ASSERT_TRUE(fs932::WriteFileAtomic(path, ""));
+    std::string bytes = "left over";
+    EXPECT_EQ(fs932::ReadRegularFile(path, bytes), fs932::ReadResult::Ok);
+    EXPECT_EQ(bytes, "");
+}
+
+// A file over the size its reader allows is refused without being read, in
+// words that name it (an 8 GB sparse file: refused at once).
+TEST(FileSystem, AFileTooBigIsRefusedUnreadInWords) {
+    const std::string dir = testutil::TempFolder("toobig");
+    const std::string path = dir + "big";
+    {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, off_t(8) << 30), 0);
+        close(fd);
+    }
+    fs932::TWholeReadRules rules;
+    rules.MaxSize = fs932::kSettingsFileLimit;
+    std::string bytes = "left over";
+    ASSERT_EQ(fs932::ReadRegularFile(path, bytes, rules), fs932::ReadResult::Failed);
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_TRUE(bytes.empty());
+    // just within the limit is read
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(fs932::kSettingsFileLimit)), 0);
+    ASSERT_EQ(fs932::ReadRegularFile(path, bytes, rules), fs932::ReadResult::Ok);
+    EXPECT_EQ(bytes.size(), fs932::kSettingsFileLimit);
+    EXPECT_EQ(fs932::ReadFailureMessage(path, EFBIG), "ファイル " + path + " を開けません（大きすぎます）");
+    EXPECT_EQ(fs932::ReadFailureMessage(path, ENOMEM), "ファイル " + path + " を開けません（読み込むためのメモリが足りません）");
+    EXPECT_EQ(fs932::ReadFailureMessage(path, EAGAIN),
+              "ファイル " + path + " を開けません（読むたびに書き換えられていて、読み終えられません）");
 }

@@ -647,17 +647,24 @@ TEST_F(EnvironmentTest, AKeyThisCopyDidNotChangeKeepsWhatAnotherCopySaved) {
 }
 
 // A FIFO or a device in the file's place: the defaults, one message, no copy,
-// never written.
+// never written; a save refuses it in words (the caller that told of it at
+// the load leaves it alone).
 TEST_F(EnvironmentTest, AFifoInPlaceOfTheFileGivesTheDefaultsAndIsLeftAlone) {
     ASSERT_EQ(mkfifo(fs932::ToNative(File).c_str(), 0644), 0);
     TEnvironment env(File);
     const TEnvLoadResult r = env.Load();
     EXPECT_NE(r.Message.find("ファイル " + File + " を開けません"), std::string::npos) << r.Message;
+    EXPECT_TRUE(r.KeepFile);
     EXPECT_EQ(env.EnvData->ScriptEditorFontSize, 11);
     EXPECT_FALSE(env.IsWritable());
     env.EnvData->CloseTimeEnvData->HistoryShowing = true;
-    env.Save();
-    env.SaveCloseTime();
+    try {
+        env.Save();
+        ADD_FAILURE() << "a save into a FIFO said nothing";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message, "ファイル " + File + " を作成できません（通常のファイルではありません）");
+    }
+    EXPECT_THROW(env.SaveCloseTime(), EFCreateError);
     struct stat st;
     ASSERT_EQ(lstat(fs932::ToNative(File).c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));

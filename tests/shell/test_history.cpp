@@ -450,11 +450,19 @@ TEST_F(HistoryTest, ADamagedFileIsKeptAsideAndTheHistoryStartsEmpty) {
     }
 }
 
+// A folder that is not there is not made, and the history that cannot be
+// written there is said, with the file and the reason.
 TEST_F(HistoryTest, NothingIsWrittenWhereTheFileCannotBe) {
     form->FileName = folder + "no-such-folder/zintavor.History";
     form->LoadFromFile();
     Add("a", now);
-    EXPECT_NO_THROW(form->SaveToFile());
+    try {
+        form->SaveToFile();
+        ADD_FAILURE() << "the save said nothing";
+    } catch (const EForm_History& e) {
+        EXPECT_EQ(e.Message, "ファイル " + form->FileName + " を作成できません（フォルダ " + folder +
+                                 "no-such-folder がありません）\r\n内部エラー：ファイル書き込み失敗");
+    }
     EXPECT_FALSE(fs932::DirectoryExists(folder + "no-such-folder"));
 }
 

@@ -7,8 +7,11 @@
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1298,6 +1301,69 @@ std::string DeadDisplay() {
 
 }  // namespace
 
+// ---- files being rewritten, files that cannot be written, files too big
+
+namespace {
+
+std::string HistoryRecord(int Level, const std::string& Caption, const std::string& List) {
+    return std::string(static_cast<size_t>(Level), '\xA0') + Caption + "\x07StringList=" + List + "\x06\r\n";
+}
+
+// A history of about Bytes bytes as the program writes it: Entries entries
+// of one day, each a script of equal size.
+std::string HistoryOfSize(size_t Bytes, int Entries) {
+    std::string text = HistoryRecord(0, "お気に入り", "＄＄お気に入りフォルダROOT") +
+                       HistoryRecord(0, "履歴", "＄＄履歴フォルダROOT") + HistoryRecord(1, "2026/12/01", "");
+    const size_t each = Bytes / static_cast<size_t>(Entries);
+    for (int i = Entries - 1; i >= 0; --i) {
+        char t[32];
+        std::snprintf(t, sizeof t, "10:%02d:%02d", i / 60, i % 60);
+        std::string script = "SELECT " + std::to_string(i) + ";";
+        while (script.size() < each) script += "\r\n-- 履歴の行 " + std::to_string(script.size());
+        text += HistoryRecord(2, t, script);
+    }
+    return text;
+}
+
+// Settings of about Bytes bytes: one known key and a section of this
+// program's own plenty.
+std::string SettingsOfSize(size_t Bytes) {
+    std::string text = "[SCRIPTEDITOR]\r\nFontSize=15\r\n[PADDING]\r\n";
+    for (int i = 0; text.size() < Bytes; ++i) text += "Key" + std::to_string(i) + "=値" + std::to_string(i) + "\r\n";
+    return text;
+}
+
+// A second process that rewrites Path in place with Bytes again and again,
+// as cp over a slow disk or a sync client does: cut to nothing, then written
+// block by block over some 80 ms, then left whole for some 120 ms, until
+// Stop exists. A reader that gives up at once meets the cut file in about
+// two starts of five.
+pid_t StartRewriter(const std::string& Path, const std::string& Bytes, const std::string& Stop) {
+    const std::string path = fs932::ToNative(Path), stop = fs932::ToNative(Stop);
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    for (;;) {
+        if (access(stop.c_str(), F_OK) == 0) _exit(0);
+        const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) _exit(1);
+        for (size_t at = 0; at < Bytes.size(); at += 131072) {
+            const size_t n = std::min<size_t>(131072, Bytes.size() - at);
+            if (write(fd, Bytes.data() + at, n) != static_cast<ssize_t>(n)) _exit(1);
+            usleep(5000);
+        }
+        close(fd);
+        usleep(120000);
+    }
+}
+
+void StopProcess(pid_t Pid) {
+    if (Pid <= 0) return;
+    kill(Pid, SIGKILL);
+    waitpid(Pid, nullptr, 0);
+}
+
+}  // namespace
+
 // No display the toolkit could open (none set, or one set that nobody serves,
 // as after a lapsed "ssh -X"): with a script the program runs without windows
 // (its messages on the error output, exit code 0 or 1), without one it says
@@ -1359,5 +1425,265 @@ TEST(ProgramWithoutDisplay, NoDisplayToOpenRunsAScriptWithoutWindowsOrSaysWhy) {
         for (const std::string& s : c.Said) EXPECT_NE(said.find(s), std::string::npos) << s << "\n" << run.Errors;
         EXPECT_EQ(said.find("qt.qpa"), std::string::npos) << run.Errors;
         EXPECT_EQ(fs932::FileExists(dir + "ran.txt"), c.Ran);
+    }
+}
+
+// A healthy history or settings file that another process keeps rewriting in
+// place while the program starts is never called damaged: no ".bad", no
+// word of damage, no start with defaults, in run after run (a read of a
+// moment when the file is cut or emptied is tried again after a pause).
+TEST(ProgramWithoutDisplay, AHealthyFileRewrittenInPlaceWhileTheProgramStartsIsNeverCalledDamaged) {
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        int Runs;
+    };
+    const std::vector<Case> cases = {
+        {"Zintavor.History", HistoryOfSize(size_t(2) << 20, 600), 6},
+        {"Zintavor.Environment", SettingsOfSize(size_t(2) << 20), 12},
+    };
+    for (const Case& c : cases) {
+        for (int run = 0; run < c.Runs; ++run) {
+            SCOPED_TRACE(std::string(c.Name) + " run " + std::to_string(run));
+            const std::string dir = programrun::ProgramFolder("e2e-rewritten-" + std::to_string(run));
+            ASSERT_FALSE(dir.empty());
+            const std::string file = dir + c.Name;
+            ASSERT_TRUE(fs932::WriteFileAtomic(file, c.Bytes));
+            ASSERT_TRUE(fs932::WriteFileAtomic(
+                dir + "run.sql", "#Print started;\r\n#SaveToFile " + dir + "started.txt;\r\n#Exit;\r\n"));
+            const pid_t rewriter = StartRewriter(file, c.Bytes, dir + "started.txt");
+            ASSERT_GT(rewriter, 0);
+            const TRun r = programrun::Run(dir, ScriptArg(dir + "run.sql"));
+            StopProcess(rewriter);
+            ASSERT_TRUE(r.Finished) << r.Errors;
+            EXPECT_EQ(r.ExitCode, 0) << r.Errors;
+            const std::string said = cp932::FromUtf8(r.Errors);
+            for (const char* word : {"読み込めません", "読めません", "使えない値", ".bad", "を開けません"})
+                EXPECT_EQ(said.find(word), std::string::npos) << word << "\n" << r.Errors;
+            EXPECT_FALSE(fs932::FileExists(file + ".bad"));
+            EXPECT_TRUE(fs932::FileExists(dir + "started.txt"));
+        }
+    }
+}
+
+// A history the program cannot write when it closes is said, with the file
+// and the reason, and the exit code is 1: a file of another user (as a run
+// with sudo leaves it) for a program run as an ordinary user, a folder
+// without write permission. The file stays as it was.
+TEST(ProgramWithoutDisplay, AHistoryTheUserCannotWriteIsSaidAtClose) {
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    struct Case {
+        const char* Name;
+        bool AsNobody;     // the program runs as nobody; the file is root's, 0644
+        bool ReadOnlyDir;  // the folder has no write permission
+        std::string Reason;  // "<dir>" stands for the folder
+    };
+    const std::vector<Case> cases = {
+        {"another owner", true, false, "（書き込みが許可されていません）"},
+        {"read-only folder", false, true, "（フォルダ <dir> に書き込めません）"},
+        {"read-only folder, another user", true, true, "（フォルダ <dir> に書き込めません）"},
+    };
+    const std::string history =
+        HistoryRecord(0, "お気に入り", "＄＄お気に入りフォルダROOT") + HistoryRecord(0, "履歴", "＄＄履歴フォルダROOT");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string dir = programrun::ProgramFolder(std::string("e2e-unwritable-") + (c.AsNobody ? "n" : "r") +
+                                                          (c.ReadOnlyDir ? "ro" : ""));
+        ASSERT_FALSE(dir.empty());
+        const std::string native = fs932::ToNative(dir);
+        const std::string store = dir + "Zintavor.History";
+        ASSERT_TRUE(fs932::WriteFileAtomic(store, history, 0644));
+        ASSERT_EQ(chmod(fs932::ToNative(store).c_str(), 0644), 0);
+        ASSERT_TRUE(fs932::WriteFileAtomic(dir + "run.sql", "#Print done;\r\n#Exit;\r\n", 0644));
+        const std::string runtime = native + "runtime";
+        ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+        if (c.AsNobody) {
+            ASSERT_EQ(chown(native.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            ASSERT_EQ(chown(runtime.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        if (c.ReadOnlyDir) {
+            ASSERT_EQ(chmod(native.c_str(), 0555), 0);
+        }
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime));
+        env.insert(QStringLiteral("HOME"), QString::fromStdString(runtime));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(QString::fromStdString(native));
+        if (c.AsNobody) {
+            const uid_t uid = nobody->pw_uid;
+            const gid_t gid = nobody->pw_gid;
+            p.setChildProcessModifier([uid, gid] {
+                if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(99);
+            });
+        }
+        p.start(QString::fromStdString(native + "Zintavor"), ScriptArg(dir + "run.sql"));
+        ASSERT_TRUE(p.waitForStarted(30000));
+        const bool ended = p.waitForFinished(120000);
+        if (!ended) p.kill();
+        p.waitForFinished(10000);
+        chmod(native.c_str(), 0755);
+        ASSERT_TRUE(ended);
+        const std::string errors = p.readAllStandardError().toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1) << errors;
+        const std::string said = cp932::FromUtf8(errors);
+        std::string folder = dir;
+        folder.pop_back();
+        const std::string reason = sys::StringReplaceAll(c.Reason, "<dir>", folder);
+        EXPECT_EQ(Occurrences(said, "履歴ファイルの保存に失敗しました。[" + store + "]"), 1) << errors;
+        EXPECT_EQ(Occurrences(said, "ファイル " + store + " を作成できません" + reason), 1) << errors;
+        EXPECT_EQ(FileBytes(store), history);
+    }
+}
+
+// While a copy runs, the folder of its history is renamed or removed, or a
+// FIFO is put in place of its history or settings file: at its close the copy
+// says so, with the file and the reason, never waits on the FIFO, and ends
+// with exit code 1. (The copy is held at the file's lock while the damage is
+// done, so that it comes after everything the copy read.)
+TEST(ProgramE2E, AHistoryOrSettingsThatVanishOrBecomeAFifoIsSaidAtClose) {
+    struct Case {
+        const char* Name;
+        const char* File;     // the file whose save waits for the lock
+        const char* Damage;   // "rename", "remove", "fifo"
+        const char* Saving;   // "履歴ファイル" or "設定ファイル"
+        const char* Reason;   // "<dir>" stands for the folder, without its final "/"
+    };
+    const std::vector<Case> cases = {
+        {"renamed folder", "Zintavor.History", "rename", "履歴ファイル", "（フォルダ <dir> がありません）"},
+        {"removed folder", "Zintavor.History", "remove", "履歴ファイル", "（フォルダ <dir> がありません）"},
+        {"FIFO history", "Zintavor.History", "fifo", "履歴ファイル", "（通常のファイルではありません）"},
+        {"FIFO settings", "Zintavor.Environment", "fifo", "設定ファイル", "（通常のファイルではありません）"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string dir = HoldingFolder(std::string("e2e-vanish-") + c.Damage + "-" + c.File);
+        ASSERT_FALSE(dir.empty());
+        const std::string marks = testutil::TempFolder(std::string("e2e-vanish-marks-") + c.Damage + c.File);
+        ASSERT_FALSE(marks.empty());
+        const std::string file = dir + c.File;
+        ASSERT_TRUE(fs932::WriteFileAtomic(dir + "Zintavor.History", ThirtyEntries()));
+        ASSERT_TRUE(fs932::WriteFileAtomic(dir + "Zintavor.Environment", "[CLOSETIMEESAVE]\r\nOUTPUTSQLTOGGLE_STATE=0\r\n"));
+        ASSERT_TRUE(fs932::WriteFileAtomic(dir + "run.sql", "#Print hi;\r\n#Exit;\r\n"));
+        std::string folder = dir;
+        folder.pop_back();
+
+        auto other = std::make_unique<fs932::TFileLock>();
+        other->Lock(file);
+        TCopy copy(dir, marks, ScriptArg(dir + "run.sql"));
+        if (std::string(c.File) != "Zintavor.History") {
+            // the history is saved first: let it go
+            const std::string paused = copy.Mark("Zintavor.History", "paused");
+            ASSERT_TRUE(copy.WaitForMark(paused)) << copy.Errors();
+            ASSERT_TRUE(fs932::DeleteFile(paused));
+        }
+        ASSERT_TRUE(copy.WaitForMark(copy.Mark(c.File, "waiting"))) << copy.Errors();
+        const std::string damage = c.Damage;
+        if (damage == "rename") {
+            ASSERT_EQ(rename(fs932::ToNative(folder).c_str(), fs932::ToNative(folder + "-moved").c_str()), 0);
+        } else if (damage == "remove") {
+            ASSERT_EQ(std::system(("rm -rf '" + fs932::ToNative(folder) + "'").c_str()), 0);
+        } else {
+            ASSERT_TRUE(fs932::DeleteFile(file));
+            ASSERT_EQ(mkfifo(fs932::ToNative(file).c_str(), 0644), 0);
+        }
+        other.reset();
+        EXPECT_EQ(copy.Finish(), 1);
+        const std::string errors = copy.Errors();
+        const std::string said = cp932::FromUtf8(errors);
+        const std::string reason = sys::StringReplaceAll(c.Reason, "<dir>", folder);
+        EXPECT_EQ(Occurrences(said, std::string(c.Saving) + "の保存に失敗しました。[" + file + "]"), 1) << errors;
+        EXPECT_EQ(Occurrences(said, "ファイル " + file + " を作成できません" + reason), 1) << errors;
+        if (damage == "fifo") {
+            EXPECT_TRUE(IsFifo(file));
+        }
+        if (damage == "rename") {
+            // nothing was made where the folder stood, and the moved files are as they were
+            EXPECT_FALSE(fs932::DirectoryExists(folder));
+            EXPECT_EQ(FileBytes(folder + "-moved/Zintavor.History"), ThirtyEntries());
+            std::system(("rm -rf '" + fs932::ToNative(folder) + "-moved'").c_str());
+        }
+    }
+}
+
+// A history whose memory cannot be had (an address space too small for it;
+// under the address sanitizer, which reserves its own, its allocation limit)
+// is damage like any other: moved aside whole, said once with the file's
+// name, and the program starts with an empty history and saves its run.
+// Settings, connections and UDL files over 64 MB are refused in words naming
+// them. Nothing says "bad_alloc" nor stops the start.
+TEST(ProgramWithoutDisplay, FilesTooBigAreRefusedInWordsAndNeverStopTheStart) {
+    struct Case {
+        const char* Name;
+        off_t Size;          // sparse
+        std::string Script;  // "<dir>" stands for the folder
+        int Code;
+        std::vector<std::string> Said;  // lines said once each; "<file>" stands for the file
+    };
+    const std::vector<Case> cases = {
+        {"Zintavor.History", off_t(8) << 30, "#Print done;\r\n#Exit;\r\n", 0,
+         {"履歴ファイル「<file>」を読み込めません。空の履歴で始めます。", "元のファイルは「<file>.bad」に移しました。",
+          "ファイル <file> を開けません（読み込むためのメモリが足りません）"}},
+        {"Zintavor.Environment", off_t(100) << 20, "#Print done;\r\n#Exit;\r\n", 0,
+         {"設定ファイル「<file>」を読めません。既定の設定で起動します。", "ファイル <file> を開けません（大きすぎます）"}},
+        {"Zintavor.Connection", off_t(100) << 20, "#Connect A;\r\n", 1, {"ファイル <file> を開けません（大きすぎます）"}},
+        {"big.udl", off_t(100) << 20, "#Connect UDL:<dir>big.udl;\r\n", 1, {"ファイル <file> を開けません（大きすぎます）"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string dir = programrun::ProgramFolder(std::string("e2e-toobig-") + c.Name);
+        ASSERT_FALSE(dir.empty());
+        const std::string file = dir + c.Name;
+        {
+            const int fd = open(fs932::ToNative(file).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(ftruncate(fd, c.Size), 0);
+            close(fd);
+        }
+        ASSERT_TRUE(fs932::WriteFileAtomic(dir + "run.sql", sys::StringReplaceAll(c.Script, "<dir>", dir)));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+#if defined(__SANITIZE_ADDRESS__)
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   (asan.isEmpty() ? QString() : asan + QStringLiteral(":")) +
+                       QStringLiteral("allocator_may_return_null=1:max_allocation_size_mb=2048"));
+#else
+        p.setChildProcessModifier([] {
+            rlimit lim{rlim_t(4) << 30, rlim_t(4) << 30};
+            setrlimit(RLIMIT_AS, &lim);
+        });
+#endif
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(QString::fromStdString(fs932::ToNative(dir)));
+        p.start(QString::fromStdString(fs932::ToNative(dir + "Zintavor")), ScriptArg(dir + "run.sql"));
+        ASSERT_TRUE(p.waitForStarted(30000));
+        const bool ended = p.waitForFinished(120000);
+        if (!ended) p.kill();
+        p.waitForFinished(10000);
+        ASSERT_TRUE(ended);
+        const std::string errors = p.readAllStandardError().toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << errors;
+        EXPECT_EQ(p.exitCode(), c.Code) << errors;
+        const std::string said = cp932::FromUtf8(errors);
+        for (const std::string& line : c.Said)
+            EXPECT_EQ(Occurrences(said, sys::StringReplaceAll(line, "<file>", file)), 1) << line << "\n" << errors;
+        for (const char* word : {"bad_alloc", "起動エラー"}) EXPECT_EQ(said.find(word), std::string::npos) << errors;
+        struct stat st;
+        if (std::string(c.Name) == "Zintavor.History") {
+            ASSERT_EQ(stat(fs932::ToNative(file + ".bad").c_str(), &st), 0);
+            EXPECT_EQ(st.st_size, c.Size);
+            EXPECT_EQ(Occurrences(FileBytes(file), dir + "run.sql"), 1);
+        } else {
+            // refused, and left as it was
+            ASSERT_EQ(stat(fs932::ToNative(file).c_str(), &st), 0);
+            EXPECT_EQ(st.st_size, c.Size);
+            EXPECT_FALSE(fs932::FileExists(file + ".bad"));
+        }
     }
 }
