@@ -29,6 +29,33 @@ const char* const kNotOpen = "内部エラー：オープンしていないデ�
 const char* const kDisconnected = "切断されたグリッドは更新できません。";
 const char* const kStale =
     "ロールバックされました。このグリッドの行はデータベースの値と異なる可能性があります（再読み込みで読み直せます）。";
+// a grid whose statement is not a plain read of one table is not read again unasked
+const char* const kNotRun = "このグリッドの問い合わせは表をそのまま読むものではないため、自動では再実行していません。";
+const char* const kMayDiffer = "行はデータベースの値と異なる可能性があります（再読み込みで読み直せます）。";
+
+// What a grid that was not read again says after Why.
+std::string NotReadAgainLine(TForm_Grid::TRowsEnd Why) {
+    switch (Why) {
+    case TForm_Grid::TRowsEnd::Committed:
+        return std::string("コミットされました。") + kNotRun + kMayDiffer;
+    case TForm_Grid::TRowsEnd::RolledBack:
+    case TForm_Grid::TRowsEnd::ServerEnded:
+        return std::string("ロールバックされました。") + kNotRun + kMayDiffer;
+    case TForm_Grid::TRowsEnd::Reconnected:
+        break;
+    }
+    // its rows went with the old connection
+    return std::string("再接続しました。") + kNotRun + "再読み込みで実行します。";
+}
+
+// A plain read of one table: a result that can be edited (CanModify, the
+// one test of that), whose statement calls no function. Only such a
+// statement runs again without being asked.
+bool PlainRead(const TDataSet& D) {
+    if (!D.CanModify()) return false;
+    auto* query = dynamic_cast<const TOdbcQuery*>(&D);
+    return !query || !odbc::CallsFunction(query->SQL());
+}
 
 QFont GridFont() {
     QFont f(QStringLiteral("IPAGothic"));
@@ -217,6 +244,7 @@ TForm_Grid::TForm_Grid(QWidget* Owner, std::unique_ptr<TDataSet> DataSet)
     UpdateColor();
     SyncView(false);
     SizeColumns();
+    FReadsAgain = PlainRead(*FDataSet);
     // text the result could not hold is said in the message area, as in the text layouts
     FLossLine = TextLossLine(FDataSet.get());
     ShowRowNotes();
@@ -338,7 +366,19 @@ void TForm_Grid::ClearErrors() {
 
 void TForm_Grid::ShowRowNotes() {
     if (!FLossLine.empty()) ShowError(FLossLine);
-    if (FRowsStale) ShowError(kStale);
+    if (!FStaleLine.empty()) ShowError(FStaleLine);
+}
+
+void TForm_Grid::RowsMayBeStale(const std::string& Line) {
+    if (Line == FStaleLine) return;
+    FStaleLine = Line;
+    ShowError(Line);
+}
+
+bool TForm_Grid::ReopenableClosed() const {
+    if (!FDataSet || FDataSet->Active()) return false;
+    auto* query = dynamic_cast<TOdbcQuery*>(FDataSet.get());
+    return query && query->Connection() && query->Connection()->Connected() && !query->Connection()->ConnectionLost();
 }
 
 void TForm_Grid::RowsReadAgain() {
@@ -599,38 +639,60 @@ void TForm_Grid::RowsEnded(TRowsEnd Why) {
         return;
     }
     if ((Why == TRowsEnd::Committed || Why == TRowsEnd::RolledBack) && !FPostedEdits) return;
+    FPostedEdits = false;
+    if (!FReadsAgain) {
+        // what its statement does beside reading (a function's writes, a
+        // sequence advanced) must not happen again unasked
+        if (Why == TRowsEnd::Reconnected) {
+            // its rows went with the old connection: nothing shown is stale
+            FStaleLine.clear();
+            ClearErrors();
+            ShowRowNotes();
+            ShowError(NotReadAgainLine(Why));
+        } else {
+            RowsMayBeStale(NotReadAgainLine(Why));
+        }
+        UpdateColor();
+        return;
+    }
     const TDataSetState state = DataSetOpen() ? FDataSet->State() : dsInactive;
     if (FCellEditor || state == dsEdit || state == dsInsert) {
         // reading again would drop the record being edited; after a commit
         // the posted edits are what the database holds, read back at each post
-        if (Why == TRowsEnd::Committed) {
-            FPostedEdits = false;
-            return;
-        }
-        FRowsStale = true;
-        ShowError(kStale);
+        if (Why == TRowsEnd::Committed) return;
+        RowsMayBeStale(kStale);
         FlashError();
         return;
     }
+    QPointer<TForm_Grid> self = this;
+    const bool read = ReadRowsAgain();
+    if (!self) return;
+    if (!read) FlashError();
+    if (!self) return;
+    SyncView(true);
+    UpdateColor();
+}
+
+bool TForm_Grid::ReadRowsAgain() {
     const int recNo = DataSetOpen() ? FDataSet->RecNo() : 0;
     QPointer<TForm_Grid> self = this;
     try {
         if (DataSetOpen()) FDataSet->Close();
         FDataSet->Open();
-        FPostedEdits = FRowsStale = false;
+        FPostedEdits = false;
+        FStaleLine.clear();
+        FReadsAgain = PlainRead(*FDataSet);
         RowsReadAgain();
         const int count = FDataSet->RecordCount();
         if (recNo > 0 && count > 0) FDataSet->SetRecNo(std::min(recNo, count));
+        return true;
     } catch (const std::exception& e) {
-        if (!self) return;
-        FRowsStale = DataSetOpen();
+        if (!self) return false;
+        FStaleLine = DataSetOpen() ? kStale : "";
         ShowError(MessageOf(e));
-        if (FRowsStale) ShowError(kStale);
-        FlashError();
+        if (!FStaleLine.empty()) ShowError(FStaleLine);
+        return false;
     }
-    if (!self) return;
-    SyncView(true);
-    UpdateColor();
 }
 
 void TForm_Grid::Action_FirstExecute() {
@@ -730,12 +792,15 @@ void TForm_Grid::Action_RefreshExecute() {
         auto idle = ScopeExit([this, &self] {
             if (self) Busy = false;
         });
-        if (DataSetOpen()) {
+        if (DataSetOpen() || ReopenableClosed()) {
+            // also a grid that was not read again at a reconnect: the user asks for it now
             try {
                 SetGridReadOnly(true);
-                FDataSet->Close();
+                if (DataSetOpen()) FDataSet->Close();
                 FDataSet->Open();
-                FPostedEdits = FRowsStale = false;
+                FPostedEdits = false;
+                FStaleLine.clear();
+                FReadsAgain = PlainRead(*FDataSet);
                 RowsReadAgain();
             } catch (const std::exception& e) {
                 ShowError(MessageOf(e));
