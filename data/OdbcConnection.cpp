@@ -27,9 +27,10 @@ void* Environment() {
     return env;
 }
 
-namespace {
 const char* const kLost = "データベースとの接続が切断されました。再接続してください。\r\n";
 const char* const kLostInTransaction = "開いていたトランザクションの変更は、コミットされずに失われました。\r\n";
+
+namespace {
 
 // One diagnostic record as CP932, the characters of its text that did not
 // come through exactly added to Loss; false when there is none.
@@ -179,73 +180,11 @@ void TOdbcConnection::SetConnectionString(const std::string& s) {
 }
 
 namespace {
-const char* const kEnded =
-    "このエラーでトランザクションが終了しました。それまでの変更はすべて取り消されています（ロールバックされました）。";
-
 // SQLite's answer for a file another connection holds (SQLITE_BUSY).
 bool SqliteLocked(const EOdbcError& e) {
     return e.NativeError == 5 || e.Message.find("database is locked") != std::string::npos;
 }
-
-// The next word of a statement from i, in capitals, past blanks and comments.
-std::string NextWord(const std::string& sql, size_t& i) {
-    const size_t n = sql.size();
-    for (;;) {
-        while (i < n && static_cast<unsigned char>(sql[i]) <= ' ') ++i;
-        if (sql.compare(i, 2, "--") == 0) {
-            while (i < n && sql[i] != '\n') ++i;
-        } else if (sql.compare(i, 2, "/*") == 0) {
-            int depth = 0;
-            do {
-                if (sql.compare(i, 2, "/*") == 0) {
-                    ++depth;
-                    i += 2;
-                } else if (sql.compare(i, 2, "*/") == 0) {
-                    --depth;
-                    i += 2;
-                } else {
-                    ++i;
-                }
-            } while (i < n && depth > 0);
-        } else {
-            break;
-        }
-    }
-    std::string w;
-    while (i < n && std::isalpha(static_cast<unsigned char>(sql[i])))
-        w.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++]))));
-    return w;
-}
 }  // namespace
-
-namespace odbc {
-bool ControlsTransaction(const std::string& sql) {
-    size_t i = 0;
-    const std::string w = NextWord(sql, i);
-    if (w == "BEGIN" || w == "START" || w == "COMMIT" || w == "END" || w == "ROLLBACK" || w == "ABORT" ||
-        w == "SAVEPOINT" || w == "RELEASE")
-        return true;
-    // PREPARE TRANSACTION, and SET TRANSACTION, which a subtransaction may not run
-    if (w == "PREPARE" || w == "SET") return NextWord(sql, i) == "TRANSACTION";
-    return false;
-}
-
-TTypedEffect TypedEffect(const std::string& sql) {
-    size_t i = 0;
-    const std::string w = NextWord(sql, i);
-    if (w == "BEGIN") return kTypedOpens;
-    if (w == "START") return NextWord(sql, i) == "TRANSACTION" ? kTypedOpens : kTypedNone;
-    if (w == "PREPARE") return NextWord(sql, i) == "TRANSACTION" ? kTypedEnds : kTypedNone;
-    if (w != "COMMIT" && w != "END" && w != "ROLLBACK" && w != "ABORT") return kTypedNone;
-    std::string next = NextWord(sql, i);
-    if (next == "WORK" || next == "TRANSACTION") next = NextWord(sql, i);
-    // ROLLBACK TO SAVEPOINT keeps the transaction; COMMIT PREPARED ends another one
-    if (next == "TO" || next == "PREPARED") return kTypedNone;
-    // ... AND CHAIN opens the next transaction at once; AND NO CHAIN does not
-    if (next == "AND" && NextWord(sql, i) == "CHAIN") return kTypedNone;
-    return kTypedEnds;
-}
-}  // namespace odbc
 
 EOdbcError TOdbcConnection::ErrorOf(short handleType, void* handle, const char* context, bool& lost) {
     lost = false;
@@ -265,15 +204,20 @@ void TOdbcConnection::RaiseError(short handleType, void* handle, const char* con
     EOdbcError e = ErrorOf(handleType, handle, context, lost);
     if (lost && !FLost) {
         // said once, by the error that found it
-        if (InTransaction() || FTyped) e.Message.insert(std::string(odbc::kLost).size(), odbc::kLostInTransaction);
+        if ((InTransaction() && !FTxn.Own) || FTxn.Typed)
+            e.Message.insert(std::string(odbc::kLost).size(), odbc::kLostInTransaction);
         TransactionGone(true);
     }
-    if (!lost && FSqlite && SqliteLocked(e))
-        // how long is known only where the layer set the driver's wait itself
-        e.Message = "データベースファイルは別の接続がロックしています" +
-                    (FBusyMs > 0 ? "（" + std::to_string((FBusyMs + 999) / 1000) + " 秒待ちました）" : std::string()) +
-                    "。その接続がコミットまたはロールバックしてから、もう一度実行してください。\r\n" + e.Message;
+    if (!lost) WordLocked(e);
     throw e;
+}
+
+void TOdbcConnection::WordLocked(EOdbcError& e) const {
+    if (!FSqlite || !SqliteLocked(e)) return;
+    // how long is known only where the layer set the driver's wait itself
+    e.Message = "データベースファイルは別の接続がロックしています" +
+                (FBusyMs > 0 ? "（" + std::to_string((FBusyMs + 999) / 1000) + " 秒待ちました）" : std::string()) +
+                "。その接続がコミットまたはロールバックしてから、もう一度実行してください。\r\n" + e.Message;
 }
 
 bool TOdbcConnection::RunOwn(const char* Sql, std::string* Error, std::string* State) {
@@ -289,170 +233,6 @@ bool TOdbcConnection::RunOwn(const char* Sql, std::string* Error, std::string* S
     if (State) *State = e.SQLState;
     if (lost && !FLost) TransactionGone(true);
     return false;
-}
-
-bool TOdbcConnection::ChangesToRollBack() {
-    if (!Connected() || FLost || !FChanged || (FTransactionLevel == 0 && !FTyped)) return false;
-    if (!FPostgreSql) return true;
-    // a transaction gets its id from the server with its first write; the
-    // errors of the question are no news to the windows: it is asked apart
-    odbc::TStmt st;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &st.H))) return true;
-    static const char kWrote[] = "SELECT CASE WHEN txid_current_if_assigned() IS NULL THEN 0 ELSE 1 END";
-    SQLINTEGER wrote = 1;
-    SQLLEN ind = 0;
-    if (!SQL_SUCCEEDED(SQLExecDirect(st.H, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kWrote)), SQL_NTS)) ||
-        !SQL_SUCCEEDED(SQLFetch(st.H)) || !SQL_SUCCEEDED(SQLGetData(st.H, 1, SQL_C_SLONG, &wrote, 0, &ind)) ||
-        ind == SQL_NULL_DATA)
-        return true;
-    return wrote != 0;
-}
-
-void TOdbcConnection::TransactionGone(bool Lost) {
-    if (Lost) {
-        FLost = true;
-        FTyped = false;
-    }
-    if (OnServerEnded) {
-        const auto told = OnServerEnded;   // the handler may replace it
-        told(Lost);
-    }
-}
-
-void TOdbcConnection::EndStopped() {
-    // in auto-commit mode the driver has no transaction of its own to end: the server's is ended by name
-    if (FTransactionLevel > 0)
-        SQLEndTran(SQL_HANDLE_DBC, FDbc, SQL_ROLLBACK);
-    else
-        RunOwn("ROLLBACK");
-    FTyped = false;
-    FChanged = false;
-    TransactionGone(false);
-}
-
-void TOdbcConnection::RaiseChangesLost(const char* Operation, const std::string& Said) {
-    FTransactionLevel = 0;
-    FChanged = false;
-    std::string text = std::string("接続が切断されているため、") + Operation +
-                       "できません。トランザクションの変更は接続とともに失われました（コミットされていません）。再接続してください。";
-    if (!Said.empty()) text += "\r\n" + Said;
-    throw EOdbcError(text, "08003", 0);
-}
-
-// ---- steps
-
-TOdbcConnection::TStep::TStep(TOdbcConnection& Conn, const std::string& Sql) : FConn(Conn) {
-    const bool outer = FConn.FStepDepth == 0;
-    ++FConn.FStepDepth;
-    if (!outer || !FConn.Connected() || FConn.FLost) return;
-    // in auto-commit mode the user's own statements may open a transaction and end it
-    if (!FConn.InTransaction()) FEffect = odbc::TypedEffect(Sql);
-    if (!FConn.FPostgreSql) {
-        FProbe = FConn.FSqlite && FConn.FTyped;
-        return;
-    }
-    if (!FConn.InTransaction() && !FConn.FTyped) {
-        FOutside = true;
-        return;
-    }
-    if (!Sql.empty() && odbc::ControlsTransaction(Sql)) return;
-    std::string error, state;
-    if (FConn.RunOwn("SAVEPOINT zintavor_step", &error, &state)) {
-        FSet = true;
-        return;
-    }
-    if (state == "25P01" && !FConn.InTransaction()) {
-        // the typed transaction had ended unseen (by a statement among several in one text): auto-commit mode
-        FConn.FTyped = false;
-        FOutside = true;
-        return;
-    }
-    --FConn.FStepDepth;
-    FOpen = false;
-    if (FConn.FLost) ThrowLost(error);
-    // a transaction that an error has already stopped takes no savepoint: it can only be ended
-    FConn.EndStopped();
-    throw EDatabaseError("トランザクションはエラーで止まっていたため、ロールバックしました（それまでの変更は取り消されています）。"
-                         "文は実行していません。\r\n" + error);
-}
-
-// The connection went while the step's own savepoint statement ran: the
-// transaction went with it, which the message says right after the loss.
-void TOdbcConnection::TStep::ThrowLost(std::string Error) {
-    const std::string lost = odbc::kLost;
-    Error.insert(Error.compare(0, lost.size(), lost) == 0 ? lost.size() : 0, odbc::kLostInTransaction);
-    throw EOdbcError(Error, "08S01", 0);
-}
-
-TOdbcConnection::TStep::~TStep() {
-    if (FOpen) app::Guard([this] { Undo(nullptr); });
-}
-
-void TOdbcConnection::TStep::Done() {
-    if (!FOpen) return;
-    FOpen = false;
-    --FConn.FStepDepth;
-    if (FConn.FTransactionLevel > 0 || FConn.FTyped) FConn.FChanged = true;
-    if (FEffect == odbc::kTypedOpens) {
-        FConn.FTyped = true;
-        FConn.FChanged = false;
-    } else if (FEffect == odbc::kTypedEnds) {
-        FConn.FTyped = false;
-        FConn.FChanged = false;
-    }
-    if (!FSet) return;
-    FSet = false;
-    std::string error;
-    if (FConn.RunOwn("RELEASE SAVEPOINT zintavor_step", &error)) return;
-    if (FConn.FLost) ThrowLost(error);
-    FConn.EndStopped();
-    throw EDatabaseError(std::string(kEnded) + "\r\n" + error);
-}
-
-void TOdbcConnection::TStep::Failed(EDatabaseError& E) {
-    if (!FOpen) return;
-    Undo(&E.Message);
-}
-
-void TOdbcConnection::TStep::Undo(std::string* Said) {
-    FOpen = false;
-    --FConn.FStepDepth;
-    // SQLite undoes no more than the failing statement: what a text of
-    // several ran before it stays in the transaction
-    if (!FConn.FPostgreSql && (FConn.FTransactionLevel > 0 || FConn.FTyped)) FConn.FChanged = true;
-    // a connection that has gone took the transaction with it (the error that found it said so)
-    if (FConn.FLost) return;
-    if (FProbe) {
-        // SQLite keeps its transaction through most failures, not all (OR
-        // ROLLBACK, RAISE(ROLLBACK), a full disk): a BEGIN that is refused
-        // shows it still stands
-        if (!FConn.RunOwn("BEGIN")) return;
-        FConn.RunOwn("ROLLBACK");
-        FConn.FTyped = false;
-        FConn.TransactionGone(false);
-        if (Said) *Said += std::string("\r\n") + kEnded;
-        return;
-    }
-    // PostgreSQL ends the transaction with a COMMIT that fails
-    if (FEffect == odbc::kTypedEnds) FConn.FTyped = false;
-    if (FOutside) {
-        // Outside a transaction of the user's, the driver runs a query in a
-        // transaction of its own (to read it through a cursor), which the
-        // error has stopped and the driver leaves so: it is ended. (SET LOCAL
-        // fails only in a stopped transaction and changes nothing.)
-        if (!FConn.RunOwn("SET LOCAL zintavor.step = 0") && !FConn.FLost) FConn.RunOwn("ROLLBACK");
-        return;
-    }
-    if (!FSet) return;
-    FSet = false;
-    if (FConn.RunOwn("ROLLBACK TO SAVEPOINT zintavor_step") && FConn.RunOwn("RELEASE SAVEPOINT zintavor_step")) return;
-    if (FConn.FLost) {
-        if (Said) *Said = odbc::kLost + std::string(odbc::kLostInTransaction) + *Said;
-        return;
-    }
-    // the savepoint is gone: something ended the transaction with the failure
-    FConn.EndStopped();
-    if (Said) *Said += std::string("\r\n") + kEnded;
 }
 
 void TOdbcConnection::Open() {
@@ -536,10 +316,7 @@ void TOdbcConnection::Open() {
     FDbc = dbc;
     FUtf8 = utf8;
     FLost = false;
-    FTyped = false;
-    FChanged = false;
-    FTransactionLevel = 0;
-    FStepDepth = 0;
+    FTxn = TTransactionState();
     FBusyMs = busyMs;
     std::string completed;
     // a completed string with "?" or a look-alike in it would connect elsewhere: the one sent stands
@@ -596,72 +373,16 @@ void TOdbcConnection::Close() {
     if (!Connected()) return;
     for (TOdbcQuery* q : std::vector<TOdbcQuery*>(FDataSets)) q->ConnectionClosing(false);
     SQLHDBC dbc = FDbc;
-    if (FTransactionLevel > 0) {
+    if (FTxn.Level > 0) {
         // an open transaction is rolled back before the connection goes
         SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
         SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
     }
-    FTransactionLevel = 0;
-    FTyped = false;
-    FChanged = false;
+    FTxn = TTransactionState();
     FDbc = nullptr;
     FCompleted.clear();
     SQLDisconnect(dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-}
-
-void TOdbcConnection::SetAutoCommit(bool on) {
-    SQLRETURN r = SQLSetConnectAttr(FDbc, SQL_ATTR_AUTOCOMMIT,
-                                    reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
-    if (!SQL_SUCCEEDED(r)) RaiseError(SQL_HANDLE_DBC, FDbc, "トランザクションの設定");
-}
-
-void TOdbcConnection::BeginTrans() {
-    if (!Connected()) throw EDatabaseError("データベースに接続していません。");
-    if (FTransactionLevel > 0) throw EDatabaseError("トランザクションは既に開始されています。");
-    SetAutoCommit(false);
-    FTransactionLevel = 1;
-    FChanged = false;
-}
-
-void TOdbcConnection::CommitTrans() {
-    if (!Connected()) throw EDatabaseError("データベースに接続していません。");
-    if (FTransactionLevel == 0) throw EDatabaseError("トランザクションが開始されていません。");
-    // the driver may answer a commit on a connection it knows is gone with success
-    if (FLost) RaiseChangesLost("コミット", std::string());
-    SQLRETURN r = SQLEndTran(SQL_HANDLE_DBC, FDbc, SQL_COMMIT);
-    if (!SQL_SUCCEEDED(r)) {
-        try {
-            RaiseError(SQL_HANDLE_DBC, FDbc, "コミット");
-        } catch (const EOdbcError& e) {
-            if (FLost) RaiseChangesLost("コミット", e.Message);
-            throw;
-        }
-    }
-    FTransactionLevel = 0;
-    FTyped = false;
-    FChanged = false;
-    SetAutoCommit(true);
-}
-
-void TOdbcConnection::RollbackTrans() {
-    if (!Connected()) throw EDatabaseError("データベースに接続していません。");
-    if (FTransactionLevel == 0) throw EDatabaseError("トランザクションが開始されていません。");
-    if (FLost) RaiseChangesLost("ロールバック", std::string());
-    SQLRETURN r = SQLEndTran(SQL_HANDLE_DBC, FDbc, SQL_ROLLBACK);
-    FTransactionLevel = 0;
-    FTyped = false;
-    FChanged = false;
-    if (!SQL_SUCCEEDED(r)) {
-        SQLSetConnectAttr(FDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
-        try {
-            RaiseError(SQL_HANDLE_DBC, FDbc, "ロールバック");
-        } catch (const EOdbcError& e) {
-            if (FLost) RaiseChangesLost("ロールバック", e.Message);
-            throw;
-        }
-    }
-    SetAutoCommit(true);
 }
 
 void TOdbcConnection::RegisterDataSet(TOdbcQuery* q) {

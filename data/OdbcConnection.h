@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "DataSet.h"
+#include "OdbcTransaction.h"
 
 // An error reported by the driver manager, the driver or the server: the
 // texts of the diagnostic records (CP932, one per line), the first SQLSTATE
@@ -99,37 +100,49 @@ public:
     // Errors of a connection that is already lost are ignored.
     void Close();
 
-    // One level of transaction. A commit or rollback on a connection that
-    // has gone fails, saying that the transaction's changes went with it;
-    // the transaction counts as ended then.
-    bool InTransaction() const { return FTransactionLevel > 0; }
+    // One level of transaction (see OdbcTransaction.cpp). A commit or
+    // rollback on a connection that has gone fails, saying that the
+    // transaction's changes went with it; the transaction counts as ended then.
+    bool InTransaction() const { return FTxn.Level > 0; }
     // In auto-commit mode: a transaction the user's own statements opened
     // (a typed BEGIN or START TRANSACTION) and have not yet ended (COMMIT,
     // END, ROLLBACK, ABORT, PREPARE TRANSACTION), as the statements run
     // through the layer's datasets show it.
-    bool TypedTransaction() const { return FTyped; }
-    int TransactionLevel() const { return FTransactionLevel; }
+    bool TypedTransaction() const { return FTxn.Typed; }
+    int TransactionLevel() const { return FTxn.Level; }
     // For a connection about to close: true when the open transaction (or
     // the user's typed one) holds what closing would roll back. The layer
     // notes each statement and grid change that ran in it since it began (a
     // query as well; on SQLite a failing one too, which may have written
-    // part of its text). On PostgreSQL the server then says whether the
+    // part of its text). On PostgreSQL it then asks the server whether the
     // transaction wrote anything, so a query alone does not count; the
     // question may stop the transaction, which is why it waits for the
     // close. When it cannot tell, the answer is yes. False once the
     // connection is lost (the loss has said the changes went).
-    bool ChangesToRollBack();
+    bool AskChangesToRollBack();
+    // The user's transaction (#Begin, #Commit, #RollBack). BeginTrans over a
+    // transaction the user typed BEGIN for rolls that one back first.
+    // CommitTrans that fails: on PostgreSQL (and on SQLite when SQLite ended
+    // it) the transaction is rolled back and the error says so; on SQLite a
+    // transaction the failure left open (a locked file) stays open, so that
+    // the commit can be tried again.
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
+    // A transaction of the layer's own around one grid change, when the user
+    // has none open: its end is no news to the windows.
+    void BeginOwnTrans();
+    void EndOwnTrans(bool Commit);
 
     // True once an error showed that the server connection is gone.
     bool ConnectionLost() const { return FLost; }
-    // Called when the server has ended the connection (Lost), or the open
-    // transaction on its own (a failing statement that its savepoint could
-    // not undo alone), the transaction's changes undone. The message of the
-    // error that found it says so as well.
-    std::function<void(bool Lost)> OnServerEnded;
+    // Told once for every end of the open transaction (or the user's typed
+    // one), whoever ended it: a commit or rollback of the layer's, a typed
+    // COMMIT, ROLLBACK, END or ABORT, a commit the server turned into a
+    // rollback, the server ending it with an error, the connection going.
+    // Called while the statement or call that found it is still on the
+    // stack: a handler that would run statements queues them.
+    std::function<void(odbc::TTransactionEnd)> OnTransactionEnded;
     // How long a write waits for a SQLite file another connection holds, in
     // milliseconds ("Timeout" in the connection string wins).
     static constexpr int kSqliteBusyMs = 5000;
@@ -147,7 +160,9 @@ public:
     // A transaction the failure ended is said in its message.
     class TStep {
     public:
-        TStep(TOdbcConnection& Conn, const std::string& Sql = std::string());
+        // Sql is the statement's text (it must outlive the step); none for a grid change.
+        explicit TStep(TOdbcConnection& Conn);
+        TStep(TOdbcConnection& Conn, const std::string& Sql);
         ~TStep();   // a step neither done nor failed is undone
         TStep(const TStep&) = delete;
         TStep& operator=(const TStep&) = delete;
@@ -161,11 +176,14 @@ public:
         void Undo(std::string* Said);
         [[noreturn]] static void ThrowLost(std::string Error);
         TOdbcConnection& FConn;
-        int FEffect = 0;       // what the statement does to a typed transaction (odbc::TTypedEffect)
-        bool FProbe = false;   // SQLite inside a typed transaction
-        bool FSet = false;     // a savepoint of this step stands
-        bool FOpen = true;     // neither done nor failed yet
-        bool FOutside = false; // PostgreSQL outside a transaction of the user's
+        const std::string& FSql;
+        int FKind = 0;          // what the statement does to the transaction (odbc::TTxnStatement)
+        bool FInside = false;   // a transaction of the user's was open as it began
+        bool FProbe = false;    // SQLite inside the user's transaction
+        bool FSet = false;      // a savepoint of this step stands
+        bool FOpen = true;      // neither done nor failed yet
+        bool FOutside = false;  // PostgreSQL outside a transaction of the user's
+        bool FFirst = false;    // PostgreSQL: the transaction's first statement, which must run without a savepoint
     };
 
     // For the layer's datasets.
@@ -201,11 +219,23 @@ private:
     void EndStopped();
     // The error of a handle's diagnostic records; lost when it shows the connection gone.
     EOdbcError ErrorOf(short handleType, void* handle, const char* context, bool& lost);
+    // A SQLite file another connection holds is said in words.
+    void WordLocked(EOdbcError& e) const;
     // Runs one statement of the layer's own (ASCII text); false when it failed.
     // State: its SQLSTATE.
     bool RunOwn(const char* Sql, std::string* Error = nullptr, std::string* State = nullptr);
     // The server ended the open transaction (Lost: with the connection).
     void TransactionGone(bool Lost);
+    // The user's statement ended the transaction (How): the layer follows.
+    void StatementEnded(odbc::TTransactionEnd How);
+    // In manual-commit mode, after a statement ended the transaction
+    // behind the driver's back: the driver is brought back into step, so
+    // that the next statement opens the next transaction.
+    void DriverInStep();
+    // SQLite: whether its transaction still stands (a refused BEGIN shows it).
+    bool SqliteTransactionStands();
+    // Tells OnTransactionEnded.
+    void Ended(odbc::TTransactionEnd How);
     // The error of a commit or rollback on a connection that has gone.
     [[noreturn]] void RaiseChangesLost(const char* Operation, const std::string& Said);
 
@@ -213,11 +243,16 @@ private:
     std::string FConnectionString;
     std::string FCompleted;
     bool FUtf8 = false;
-    int FTransactionLevel = 0;
     bool FLost = false;
-    bool FTyped = false;  // see TypedTransaction
-    bool FChanged = false;   // see ChangesToRollBack
-    int FStepDepth = 0;   // steps running, outermost first
+    // The transaction as the layer knows it; only OdbcTransaction.cpp changes it.
+    struct TTransactionState {
+        int Level = 0;          // see InTransaction
+        bool Own = false;       // the open one is the layer's own (BeginOwnTrans)
+        bool Typed = false;     // see TypedTransaction
+        bool Changed = false;   // see AskChangesToRollBack
+        bool Ran = false;       // a statement has run in it (SET TRANSACTION can no longer)
+        int StepDepth = 0;      // steps running, outermost first
+    } FTxn;
     int FBusyMs = 0;      // SQLite: how long a locked file is waited for
     bool FBlockFetch = false;
     bool FGetDataBound = false;
@@ -236,16 +271,6 @@ void* Environment();
 // connection has gone: lost is set and the message says so first. Without
 // it (a connect that has not succeeded) the driver's words stand alone.
 EOdbcError DiagError(short handleType, void* handle, const char* context, bool utf8, bool* lost = nullptr);
-// True for a statement that ends or marks the transaction itself (BEGIN,
-// COMMIT, ROLLBACK, SAVEPOINT, SET TRANSACTION, ...): it runs without a step's savepoint.
-bool ControlsTransaction(const std::string& sql);
-// What a statement run in auto-commit mode does to a transaction typed by
-// the user: opens one (BEGIN, START TRANSACTION), ends it (COMMIT, END,
-// ROLLBACK, ABORT, PREPARE TRANSACTION; not ROLLBACK TO, nor a COMMIT AND
-// CHAIN, which opens the next at once), or neither. Read with the same
-// words as ControlsTransaction.
-enum TTypedEffect { kTypedNone, kTypedOpens, kTypedEnds };
-TTypedEffect TypedEffect(const std::string& sql);
 // The library of the driver an ODBC connection string names (by DRIVER= or
 // through the DSN), as odbcinst.ini gives it; empty when unknown.
 std::string DriverLibrary(const std::string& odbcString);

@@ -425,30 +425,30 @@ std::string TOdbcQuery::CellReadOnlyMessage(int Row, const TField& Field) {
 
 namespace {
 
-// A change made in a transaction of its own when none is open, so that the
-// check of its record and the change itself are one: a failure undoes both.
-// Inside the user's open transaction (or the one the user typed BEGIN for)
-// the change is one step of it, which a failure undoes alone.
-class TOwnTransaction {
+// One grid change as a whole: in a transaction of the layer's own when the
+// user has none open, so that the check of its record and the change itself
+// are one and a failure undoes both; inside the user's open transaction (or
+// the one the user typed BEGIN for), one step of it, which a failure undoes alone.
+class TAtomicChange {
 public:
-    explicit TOwnTransaction(TOdbcConnection& Conn)
+    explicit TAtomicChange(TOdbcConnection& Conn)
         : FConn(Conn), FStep(Conn), FOwn(!Conn.InTransaction() && !Conn.TypedTransaction()) {
-        if (FOwn) FConn.BeginTrans();
+        if (FOwn) FConn.BeginOwnTrans();
     }
-    ~TOwnTransaction() {
+    ~TAtomicChange() {
         if (!FOwn) return;
         try {
-            FConn.RollbackTrans();
+            FConn.EndOwnTrans(false);
         } catch (...) {
             // a connection that is gone has nothing to undo
         }
     }
-    TOwnTransaction(const TOwnTransaction&) = delete;
-    TOwnTransaction& operator=(const TOwnTransaction&) = delete;
+    TAtomicChange(const TAtomicChange&) = delete;
+    TAtomicChange& operator=(const TAtomicChange&) = delete;
     void Commit() {
         FStep.Done();
         if (!FOwn) return;
-        FConn.CommitTrans();
+        FConn.EndOwnTrans(true);
         FOwn = false;
     }
 
@@ -809,7 +809,7 @@ void TOdbcQuery::InternalPost() {
             FEdit.clear();
             return;
         }
-        TOwnTransaction transaction(*FConnection);
+        TAtomicChange transaction(*FConnection);
         TFound found = FindRecord(row, check, "更新");
         // the WHERE's parameters are numbered on from the SET's
         const std::string sql = "UPDATE " + FUpdateTable + set + found.Where(values);
@@ -848,7 +848,7 @@ void TOdbcQuery::InternalPost() {
         }
         const std::string sql = cols.empty() ? "INSERT INTO " + FUpdateTable + " DEFAULT VALUES"
                                               : "INSERT INTO " + FUpdateTable + " (" + cols + ") VALUES (" + vals + ")";
-        TOwnTransaction transaction(*FConnection);
+        TAtomicChange transaction(*FConnection);
         // the new record, to read it back with the values the database gave it (a generated key, defaults)
         TFound added;
         if (FConnection->PostgreSql() && !FRowIdent.empty()) {
@@ -897,7 +897,7 @@ void TOdbcQuery::InternalDelete() {
     // the whole record goes: every value must still be what was read
     std::vector<bool> check(static_cast<size_t>(n), false);
     for (int c = 0; c < n; ++c) check[static_cast<size_t>(c)] = c == FRowIdField || !FBaseColumns[static_cast<size_t>(c)].empty();
-    TOwnTransaction transaction(*FConnection);
+    TAtomicChange transaction(*FConnection);
     const TFound found = FindRecord(row, check, "削除");
     std::vector<TVariant> values;
     int64_t done = 0;

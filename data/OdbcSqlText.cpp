@@ -1,6 +1,7 @@
 #include "OdbcSqlText.h"
 
 #include <cctype>
+#include <cstdint>
 
 #include "CP932.h"
 #include "CP932Text.h"
@@ -92,11 +93,13 @@ bool WordByte(char c) {
 // Besides the rules above, `...` and [...] quote a name (SQLite), and the
 // tokens keep their text (a quoted name unquoted), which a range scanner does
 // not give.
-std::vector<TSqlToken> SqlTokens(std::string_view s) {
+// At most Max tokens are read; NestedComments reads "/* /* */ */" as one
+// comment (PostgreSQL's rule; SQLite ends a comment at the first "*/").
+std::vector<TSqlToken> SqlTokens(std::string_view s, size_t Max = SIZE_MAX, bool NestedComments = false) {
     std::vector<TSqlToken> out;
     const size_t n = s.size();
     size_t i = 0;
-    while (i < n) {
+    while (i < n && out.size() < Max) {
         const char c = s[i];
         if (static_cast<unsigned char>(c) <= 0x20) {
             ++i;
@@ -104,8 +107,23 @@ std::vector<TSqlToken> SqlTokens(std::string_view s) {
             size_t j = s.find('\n', i);
             i = j == std::string_view::npos ? n : j;
         } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-            size_t j = s.find("*/", i + 2);
-            i = j == std::string_view::npos ? n : j + 2;
+            if (!NestedComments) {
+                size_t j = s.find("*/", i + 2);
+                i = j == std::string_view::npos ? n : j + 2;
+                continue;
+            }
+            int depth = 0;
+            do {
+                if (s.compare(i, 2, "/*") == 0) {
+                    ++depth;
+                    i += 2;
+                } else if (s.compare(i, 2, "*/") == 0) {
+                    --depth;
+                    i += 2;
+                } else {
+                    ++i;
+                }
+            } while (i < n && depth > 0);
         } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
             const char close = c == '[' ? ']' : c;
             std::string text;
@@ -458,4 +476,62 @@ bool PgClientCopy(std::string_view sql) {
     return PgClientCopyIn(PgTokens(sql, false)) || PgClientCopyIn(PgTokens(sql, true));
 }
 
+
+namespace {
+// What the statement starting at token i does to the transaction.
+TTxnStatement StatementAt(const std::vector<TSqlToken>& t, size_t i) {
+    const auto word = [&](const char* w) {
+        if (i < t.size() && IsWord(t[i], w)) {
+            ++i;
+            return true;
+        }
+        return false;
+    };
+    const auto end = [&] { return i >= t.size() || IsPunct(t[i], ';'); };
+    if (word("BEGIN")) return TTxnStatement::Begin;
+    if (word("START")) return word("TRANSACTION") ? TTxnStatement::Begin : TTxnStatement::Other;
+    if (word("SAVEPOINT")) return TTxnStatement::Savepoint;
+    if (word("RELEASE")) return TTxnStatement::Release;
+    if (word("PREPARE")) return word("TRANSACTION") ? TTxnStatement::Prepare : TTxnStatement::Other;
+    if (word("SET")) {
+        if (!word("LOCAL")) word("SESSION");
+        if (word("TRANSACTION") || word("TRANSACTION_ISOLATION") || word("TRANSACTION_READ_ONLY") ||
+            word("TRANSACTION_DEFERRABLE"))
+            return TTxnStatement::SetCharacteristics;
+        return TTxnStatement::Other;
+    }
+    const bool commit = word("COMMIT") || word("END");
+    const bool rollback = !commit && (word("ROLLBACK") || word("ABORT"));
+    if (!commit && !rollback) return TTxnStatement::Other;
+    if (!word("WORK")) word("TRANSACTION");
+    // COMMIT PREPARED and ROLLBACK PREPARED end another transaction, a prepared one
+    if (word("PREPARED")) return TTxnStatement::Other;
+    if (rollback && word("TO")) return TTxnStatement::RollbackTo;
+    if (word("AND")) {
+        if (word("CHAIN")) return commit ? TTxnStatement::CommitChain : TTxnStatement::RollbackChain;
+        if (!word("NO") || !word("CHAIN")) return TTxnStatement::Other;
+    }
+    // anything else after it is no statement the server takes: it fails and changes nothing
+    if (!end()) return TTxnStatement::Other;
+    return commit ? TTxnStatement::Commit : TTxnStatement::Rollback;
+}
+}  // namespace
+
+TTxnStatement TransactionStatement(std::string_view sql) {
+    // the first words say it; comments before them count for nothing
+    return StatementAt(SqlTokens(sql, 8, true), 0);
+}
+
+TTxnStatement LastTransactionEnd(std::string_view sql) {
+    const std::vector<TSqlToken> t = SqlTokens(sql, SIZE_MAX, true);
+    TTxnStatement last = TTxnStatement::Other;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (i > 0 && !IsPunct(t[i - 1], ';')) continue;
+        const TTxnStatement k = StatementAt(t, i);
+        if (k == TTxnStatement::Commit || k == TTxnStatement::Rollback || k == TTxnStatement::Prepare ||
+            k == TTxnStatement::CommitChain || k == TTxnStatement::RollbackChain)
+            last = k;
+    }
+    return last;
+}
 }  // namespace odbc

@@ -58,4 +58,25 @@ bool CallsFunction(std::string_view sql);
 // with and without backslash escapes, so either setting of the server's
 // standard_conforming_strings is covered.
 bool PgClientCopy(std::string_view sql);
+// What a statement does to the transaction it runs in, by its first words
+// (comments before them, nested too, and case count for nothing).
+enum class TTxnStatement {
+    Other,
+    Begin,                // BEGIN ..., START TRANSACTION ...
+    Commit,               // COMMIT, END [WORK | TRANSACTION] [AND NO CHAIN]
+    Rollback,             // ROLLBACK, ABORT [WORK | TRANSACTION] [AND NO CHAIN]
+    CommitChain,          // COMMIT AND CHAIN: the next transaction opens at once
+    RollbackChain,        // ROLLBACK AND CHAIN
+    Prepare,              // PREPARE TRANSACTION: the transaction leaves the session
+    Savepoint,            // SAVEPOINT name
+    Release,              // RELEASE [SAVEPOINT] name
+    RollbackTo,           // ROLLBACK [WORK | TRANSACTION] TO [SAVEPOINT] name
+    SetCharacteristics,   // SET [LOCAL | SESSION] TRANSACTION ..., SET ... transaction_isolation (and
+                          // _read_only, _deferrable): before any query of the transaction, not in a savepoint
+};
+TTxnStatement TransactionStatement(std::string_view sql);
+// Of a text of one statement or several separated by ";": the last of its
+// statements that ends the transaction (Commit, Rollback, Prepare or a
+// chain), Other when none does.
+TTxnStatement LastTransactionEnd(std::string_view sql);
 }  // namespace odbc

@@ -36,6 +36,10 @@ inline void AppendApiText(std::string_view bytes, bool utf8, std::string& out, c
 }
 // The size of a character unit of the API (of its terminator).
 inline SQLLEN UnitSize(bool utf8) { return utf8 ? 1 : 2; }
+// What an error says first when it found the connection gone, and then
+// when a transaction of the user's went with it.
+extern const char* const kLost;
+extern const char* const kLostInTransaction;
 inline SQLSMALLINT TextCType(bool utf8) { return utf8 ? SQL_C_CHAR : SQL_C_WCHAR; }
 
 }  // namespace odbc

@@ -47,8 +47,8 @@ TADODriver::TADODriver() : DataModule(std::make_unique<TADODataModule>()) { NewC
 
 void TADODriver::NewConnectionObject() {
     DataModule->ADOConnection1 = std::make_unique<TOdbcConnection>();
-    Conn().OnServerEnded = [this](bool Lost) {
-        if (OnServerEnded) OnServerEnded(Lost);
+    Conn().OnTransactionEnded = [this](odbc::TTransactionEnd How) {
+        if (OnTransactionEnded) OnTransactionEnded(How);
     };
 }
 
@@ -57,10 +57,10 @@ TADODriver::~TADODriver() = default;
 const char* const TADODriver::kRolledBackAtClose =
     "開いていたトランザクションのコミットしていない変更は、接続を閉じるときにロールバックしました。";
 
-bool TADODriver::ChangesToRollBack() { return IsConnected() && Conn().ChangesToRollBack(); }
+bool TADODriver::AskChangesToRollBack() { return IsConnected() && Conn().AskChangesToRollBack(); }
 
 void TADODriver::NoteClosing(TOdbcConnection& Closing) {
-    if (Closing.Connected() && Closing.ChangesToRollBack()) FRolledBackAtClose = true;
+    if (Closing.Connected() && Closing.AskChangesToRollBack()) FRolledBackAtClose = true;
 }
 
 bool TADODriver::IsUDLName(const std::string& Name) { return sys::Trim(Name).compare(0, 4, "UDL:") == 0; }
@@ -198,7 +198,7 @@ bool TADODriver::Reconnect() {
     // same database), so that the grids showing them can read them again;
     // when the connect fails they go with the old connection object.
     std::unique_ptr<TOdbcConnection> old = std::move(DataModule->ADOConnection1);
-    old->OnServerEnded = nullptr;
+    old->OnTransactionEnded = nullptr;
     NewConnectionObject();
     NoteClosing(*old);
     old->Close();
@@ -365,7 +365,8 @@ void TADODriver::HandleCommand(void*, TCommandInterface& Command, bool& Handled)
     } else if (name == "BEGIN") {
         Handled = true;
         if (!IsConnected()) notConnected();
-        if (Conn().InTransaction()) {
+        if (Conn().InTransaction() || Conn().TypedTransaction()) {
+            // an open transaction, the one the user typed BEGIN for as well, is rolled back first
             Conn().RollbackTrans();
             Conn().BeginTrans();
             out.Add("ロールバックしました。");

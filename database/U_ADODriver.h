@@ -56,15 +56,15 @@ public:
     TConnectDialogFunc ConnectDialog;
     // Called every 256 records while a result is fetched (to process pending events).
     std::function<void()> OnFetchProgress;
-    // The server ended the connection (Lost) or, on its own, the open
-    // transaction: its changes are undone. Called while the statement that
-    // found it is still on the stack.
-    std::function<void(bool Lost)> OnServerEnded;
+    // Every end of the connection's transaction, and the connection lost
+    // (see TOdbcConnection::OnTransactionEnded). Called while the statement
+    // or command that found it is still on the stack.
+    std::function<void(odbc::TTransactionEnd)> OnTransactionEnded;
 
     // For a connection about to close: its open transaction holds changes
     // not committed, which closing would roll back (see
-    // TOdbcConnection::ChangesToRollBack).
-    bool ChangesToRollBack();
+    // TOdbcConnection::AskChangesToRollBack, which asks the server).
+    bool AskChangesToRollBack();
     // What the connection commands, and the program as it closes, say when
     // closing the connection rolled such changes back.
     static const char* const kRolledBackAtClose;
@@ -77,7 +77,7 @@ private:
     void OpenConnection();
     std::unique_ptr<IConnectionStore> OpenStore();
     TOdbcConnection& Conn() { return *DataModule->ADOConnection1; }
-    // A fresh connection object in place of the current one, telling OnServerEnded.
+    // A fresh connection object in place of the current one, telling OnTransactionEnded.
     void NewConnectionObject();
     // The key=value lines of the connection's string (the completed one while connected).
     void AddConnectionLines(TStringList& Output);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QSplitter>
 
@@ -139,10 +140,24 @@ void TMain::FormCreate() {
         client->OnUserCommand = [this](void* Sender, TCommandInterface& Command, bool& Handled) {
             ADODriver->HandleCommand(Sender, Command, Handled);
         };
-        // every client window follows a connection or transaction the server ended
-        ADODriver->OnServerEnded = [](bool Lost) {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* c = dynamic_cast<TFrameSQLClient*>(w)) c->ServerEnded(Lost);
+        // every client window follows each end of the transaction, whoever
+        // ended it; a commit or rollback reaches the window once the
+        // statement or command that made it has returned
+        ADODriver->OnTransactionEnded = [](odbc::TTransactionEnd How) {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* c = dynamic_cast<TFrameSQLClient*>(w);
+                if (!c) continue;
+                if (How == odbc::TTransactionEnd::Lost || How == odbc::TTransactionEnd::ServerEnded) {
+                    c->ServerEnded(How == odbc::TTransactionEnd::Lost);
+                    continue;
+                }
+                const bool committed = How == odbc::TTransactionEnd::Committed;
+                QMetaObject::invokeMethod(
+                    c, [window = QPointer<TFrameSQLClient>(c), committed] {
+                        if (window) app::Guard([&] { window->TransactionEnded(committed); });
+                    },
+                    Qt::QueuedConnection);
+            }
         };
 
         ApplySettingsFile();
@@ -519,7 +534,7 @@ void TMain::FormDestroy() {
             reentry::FreeWhenIdle(client);
         }
         // the connection goes with the driver: what its open transaction had not committed is rolled back, and said
-        if (ADODriver && ADODriver->ChangesToRollBack())
+        if (ADODriver && ADODriver->AskChangesToRollBack())
             app::Guard([] { MessageDlg(TADODriver::kRolledBackAtClose, TMsgDlgType::mtInformation); });
         ADODriver.reset();
         if (HistoryForm) HistoryForm->MessageWindowHandle = 0;

@@ -23,10 +23,8 @@ TzRollBack::TzRollBack(IScriptHost* Host, const TParamsArr& Params) : TUserImple
     Help.Add("    Param  : なし");
 }
 
-void TzRollBack::Execute() {
-    TUserImplementsCommand::Execute();
-    if (Succeeded && Host) Host->TransactionEnded(false);
-}
+// the driver tells the window of the transaction's end itself, as it does of every other end
+void TzRollBack::Execute() { TUserImplementsCommand::Execute(); }
 
 TzCommit::TzCommit(IScriptHost* Host, const TParamsArr& Params) : TUserImplementsCommand(Host, Params) {
     Title = "トランザクションのコミット";
@@ -35,7 +33,4 @@ TzCommit::TzCommit(IScriptHost* Host, const TParamsArr& Params) : TUserImplement
     Help.Add("    Param  : なし");
 }
 
-void TzCommit::Execute() {
-    TUserImplementsCommand::Execute();
-    if (Succeeded && Host) Host->TransactionEnded(true);
-}
+void TzCommit::Execute() { TUserImplementsCommand::Execute(); }

@@ -246,14 +246,22 @@ struct GridKeysTest : ::testing::TestWithParam<Db>, testutil::WithApp {
                 Driver.HandleCommand(sender, c, handled);
             };
             TFrameSQLClient* window = Frame.get();
-            Driver.OnServerEnded = [window](bool Lost) { window->ServerEnded(Lost); };
+            // as the main form wires it
+            Driver.OnTransactionEnded = [window](odbc::TTransactionEnd How) {
+                if (How == odbc::TTransactionEnd::Lost || How == odbc::TTransactionEnd::ServerEnded)
+                    window->ServerEnded(How == odbc::TTransactionEnd::Lost);
+                else
+                    QMetaObject::invokeMethod(
+                        window, [window, How] { window->TransactionEnded(How == odbc::TTransactionEnd::Committed); },
+                        Qt::QueuedConnection);
+            };
             Frame->resize(1000, 800);
             Frame->show();
             QApplication::setActiveWindow(Frame.get());
             if (Manual) Click(Frame->ToolBar1->widgetForAction(Frame->Action_AutoCommitToggle));
         }
         ~TransactionWindow() {
-            Driver.OnServerEnded = nullptr;
+            Driver.OnTransactionEnded = nullptr;
             Frame.reset();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }

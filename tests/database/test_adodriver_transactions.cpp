@@ -16,6 +16,7 @@
 #include "FileSystem.h"
 #include "OdbcConnection.h"
 #include "OdbcQuery.h"
+#include "OdbcSqlText.h"
 #include "OdbcTestUtil.h"
 #include "TestUtil.h"
 #include "U_ADODriver.h"
@@ -30,9 +31,14 @@ const char* const kEnded = "このエラーでトランザクションが終了�
 // One driver, as the program has it, with what it said of the server.
 struct Session {
     TADODriver Driver;
-    std::vector<bool> Ended;   // OnServerEnded's calls (Lost)
+    std::vector<bool> Ended;   // the ends the server made (Lost: with the connection)
+    std::vector<odbc::TTransactionEnd> Ends;   // every end told
     explicit Session(const std::string& conn) {
-        Driver.OnServerEnded = [this](bool Lost) { Ended.push_back(Lost); };
+        Driver.OnTransactionEnded = [this](odbc::TTransactionEnd How) {
+            Ends.push_back(How);
+            if (How == odbc::TTransactionEnd::Lost || How == odbc::TTransactionEnd::ServerEnded)
+                Ended.push_back(How == odbc::TTransactionEnd::Lost);
+        };
         Driver.ConnectByConnectionString(conn, "test");
     }
     std::string Run(const std::string& sql, TSQLKind kind = TSQLKind::Other, std::unique_ptr<TDataSet>* out = nullptr) {
@@ -278,32 +284,51 @@ TEST_P(DriverTransactionTest, TransactionStatementsOfTheUserRunAsWritten) {
     EXPECT_TRUE(S->Ended.empty());
 }
 
-TEST(DriverTransactionWords, WhichStatementsControlTheTransaction) {
-    const std::pair<const char*, bool> cases[] = {
-        {"COMMIT", true}, {"  rollback", true}, {"Rollback To Savepoint a", true}, {"begin", true},
-        {"start transaction", true}, {"end", true}, {"abort", true}, {"savepoint x", true},
-        {"release x", true}, {"-- c\n/* a /* nested */ b */ commit", true}, {"set transaction read only", true},
-        {"prepare transaction 'x'", true}, {"prepare p as select 1", false}, {"set search_path = x", false},
-        {"select 1", false}, {"insert into commit_log values (1)", false}, {"committed", false}, {"", false},
-        {"/* commit */ select 1", false},
+// What each spelling of a statement does to the transaction, read by the
+// one tokenizer: comments before it (nested ones too), case, the optional
+// words, and the statements that only look like one.
+TEST(DriverTransactionWords, WhatEachStatementDoesToTheTransaction) {
+    using K = odbc::TTxnStatement;
+    const std::pair<const char*, K> cases[] = {
+        {"BEGIN", K::Begin}, {"begin work", K::Begin}, {"Begin Transaction;", K::Begin},
+        {"begin immediate transaction", K::Begin}, {"begin isolation level serializable", K::Begin},
+        {"-- c\n/* x */ Start Transaction read only", K::Begin}, {"start", K::Other},
+        {"commit", K::Commit}, {"COMMIT WORK;", K::Commit}, {"commit transaction", K::Commit}, {"end", K::Commit},
+        {"END TRANSACTION", K::Commit}, {"end work", K::Commit}, {"commit and no chain", K::Commit},
+        {"-- mine\n/* a /* nested */ b */ commit", K::Commit}, {"/* x */\n  ComMit ;", K::Commit},
+        {"rollback", K::Rollback}, {"abort", K::Rollback}, {"ROLLBACK WORK", K::Rollback},
+        {"abort transaction", K::Rollback}, {"rollback and no chain", K::Rollback},
+        {"commit and chain", K::CommitChain}, {"end and chain", K::CommitChain},
+        {"rollback work and chain", K::RollbackChain}, {"abort and chain", K::RollbackChain},
+        {"prepare transaction 'x'", K::Prepare}, {"PREPARE  TRANSACTION 'x'", K::Prepare},
+        {"prepare p as select 1", K::Other}, {"commit prepared 'x'", K::Other}, {"rollback prepared 'x'", K::Other},
+        {"savepoint a", K::Savepoint}, {"SAVEPOINT", K::Savepoint}, {"release a", K::Release},
+        {"release savepoint a", K::Release}, {"rollback to savepoint a", K::RollbackTo},
+        {"rollback transaction to a", K::RollbackTo}, {"ROLLBACK WORK TO SAVEPOINT a", K::RollbackTo},
+        {"set transaction isolation level serializable", K::SetCharacteristics},
+        {"SET LOCAL TRANSACTION ISOLATION LEVEL SERIALIZABLE", K::SetCharacteristics},
+        {"set session transaction read only", K::SetCharacteristics},
+        {"SET LOCAL TRANSACTION READ ONLY, DEFERRABLE", K::SetCharacteristics},
+        {"SET LOCAL transaction_isolation='serializable'", K::SetCharacteristics},
+        {"set transaction_read_only = on", K::SetCharacteristics},
+        {"set session transaction_deferrable to on", K::SetCharacteristics},
+        {"set transaction snapshot '00000003-1'", K::SetCharacteristics},
+        {"set session characteristics as transaction read only", K::Other}, {"set search_path = x", K::Other},
+        {"set local work_mem = '1MB'", K::Other}, {"commit foo", K::Other}, {"select 1", K::Other},
+        {"insert into commit_log values (1)", K::Other}, {"committed", K::Other}, {"beginning", K::Other},
+        {"", K::Other}, {"/* commit */ select 1", K::Other}, {"-- begin\nselect 1", K::Other},
+        {"'commit'", K::Other}, {"\"commit\"", K::Other},
     };
-    for (const auto& [sql, controls] : cases) EXPECT_EQ(odbc::ControlsTransaction(sql), controls) << sql;
-}
-
-TEST(DriverTransactionWords, WhichStatementsOpenOrEndATypedTransaction) {
-    const std::pair<const char*, odbc::TTypedEffect> cases[] = {
-        {"BEGIN", odbc::kTypedOpens}, {"begin immediate transaction", odbc::kTypedOpens},
-        {"-- c\n/* x */ Start Transaction read only", odbc::kTypedOpens}, {"start", odbc::kTypedNone},
-        {"commit", odbc::kTypedEnds}, {"COMMIT WORK;", odbc::kTypedEnds}, {"end transaction", odbc::kTypedEnds},
-        {"rollback", odbc::kTypedEnds}, {"abort", odbc::kTypedEnds}, {"prepare transaction 'x'", odbc::kTypedEnds},
-        {"commit and no chain", odbc::kTypedEnds}, {"commit and chain", odbc::kTypedNone},
-        {"rollback work and chain", odbc::kTypedNone}, {"rollback to savepoint a", odbc::kTypedNone},
-        {"rollback transaction to a", odbc::kTypedNone}, {"commit prepared 'x'", odbc::kTypedNone},
-        {"prepare p as select 1", odbc::kTypedNone}, {"savepoint a", odbc::kTypedNone},
-        {"release a", odbc::kTypedNone}, {"insert into commit_log values (1)", odbc::kTypedNone},
-        {"/* begin */ select 1", odbc::kTypedNone}, {"beginning", odbc::kTypedNone}, {"", odbc::kTypedNone},
+    for (const auto& [sql, kind] : cases) EXPECT_EQ(odbc::TransactionStatement(sql), kind) << sql;
+    // of a text of several statements: the last one that ends the transaction
+    const std::pair<const char*, K> texts[] = {
+        {"insert into t values (2); commit; insert into t values (3)", K::Commit},
+        {"insert into t values (2); rollback; insert into t values (3)", K::Rollback},
+        {"commit; begin; abort", K::Rollback}, {"insert into t values ('commit; x')", K::Other},
+        {"select 1; /* ; commit */ select 2", K::Other}, {"commit and chain; select 1", K::CommitChain},
+        {"select 1; release savepoint x", K::Other},
     };
-    for (const auto& [sql, effect] : cases) EXPECT_EQ(odbc::TypedEffect(sql), effect) << sql;
+    for (const auto& [sql, kind] : texts) EXPECT_EQ(odbc::LastTransactionEnd(sql), kind) << sql;
 }
 
 // When the driver is told to roll the whole transaction back on an error,
@@ -552,4 +577,38 @@ TEST_P(DriverTransactionTest, AFailedConnectStillSaysTheChangesWereRolledBack) {
     EXPECT_EQ(said.substr(said.size() - line.size()), line) << said;
     S->Driver.ConnectByConnectionString(Conn, "test");
     EXPECT_EQ(S->Ids(Table), "");
+}
+
+// A query that fails part way through its fetch (in the first block of
+// rows, in a later block after 10,000 rows, at its last row) inside the
+// transaction undoes only itself: the rows before and after it are kept and
+// committed, in manual-commit mode and in a typed transaction alike.
+TEST_P(DriverTransactionTest, AQueryFailingPartWayThroughItsFetchUndoesOnlyItself) {
+    const int failAt[] = {1, 5000, 10500, 11000};
+    for (const bool typed : {false, true}) {
+        for (const int at : failAt) {
+            SCOPED_TRACE(std::string(typed ? "typed BEGIN" : "manual-commit mode") + ", failing at row " +
+                         std::to_string(at));
+            S->Run("delete from " + Table);
+            if (typed)
+                S->Run("begin");
+            else
+                S->Command("Begin");
+            S->Run("insert into " + Table + " values (1)", TSQLKind::Insert);
+            const std::string error = S->Fails(
+                "with recursive g(x) as (select 1 union all select x + 1 from g where x < 11000) "
+                "select case when x = " + std::to_string(at) + " then abs(-9223372036854775807 - 1) else x end from g");
+            EXPECT_NE(error, "(no error)");
+            EXPECT_EQ(error.find(kEnded), std::string::npos) << error;
+            EXPECT_EQ(error.find("zintavor"), std::string::npos) << error;
+            S->Run("insert into " + Table + " values (2)", TSQLKind::Insert);
+            if (typed)
+                EXPECT_EQ(S->Fails("commit"), "(no error)");
+            else
+                EXPECT_EQ(S->Command("Commit"), "コミットしました。\r\n");
+            Session other(Conn);
+            EXPECT_EQ(other.Ids(Table), "1,2");
+        }
+    }
+    EXPECT_TRUE(S->Ended.empty());
 }
