@@ -47,11 +47,12 @@ TOdbcParameter& TOdbcParameters::ParamByName(std::string_view name) {
 
 namespace {
 
-const char* const kNoResultSet = "CommandText は結果セットを返しません。";
 const char* const kClientCopy =
     "COPY ... FROM STDIN / TO STDOUT のように、データを接続を通して直接やり取りする文は"
     "この接続では実行できません。文は実行していません。";
 }  // namespace
+
+const char* const TOdbcQuery::kNoResultSet = "CommandText は結果セットを返しません。";
 
 // The bound parameter values of one run; they live until the statement has run.
 struct TOdbcQuery::TRun {

@@ -61,6 +61,10 @@ struct TTextLoss : cp932::TLoss {
 
 class TOdbcQuery : public TDataSet {
 public:
+    // The message (an EDatabaseError, not an EOdbcError) of Open on a
+    // statement that ran but returned no result set.
+    static const char* const kNoResultSet;
+
     explicit TOdbcQuery(TOdbcConnection* connection = nullptr);
     ~TOdbcQuery() override;
 

@@ -534,4 +534,13 @@ TTxnStatement LastTransactionEnd(std::string_view sql) {
     }
     return last;
 }
+bool SetsSqliteForeignKeys(std::string_view sql) {
+    const std::vector<TSqlToken> t = SqlTokens(sql, 6);
+    size_t i = 0;
+    if (i >= t.size() || !IsWord(t[i++], "PRAGMA")) return false;
+    if (i + 1 < t.size() && IsName(t[i]) && IsPunct(t[i + 1], '.')) i += 2;
+    if (i >= t.size() || !IsName(t[i]) || !sys::SameText(t[i].Text, "foreign_keys")) return false;
+    ++i;
+    return i < t.size() && (IsPunct(t[i], '=') || IsPunct(t[i], '('));
+}
 }  // namespace odbc

@@ -79,4 +79,7 @@ TTxnStatement TransactionStatement(std::string_view sql);
 // statements that ends the transaction (Commit, Rollback, Prepare or a
 // chain), Other when none does.
 TTxnStatement LastTransactionEnd(std::string_view sql);
+// True for a SQLite statement that sets foreign_keys ("PRAGMA foreign_keys =
+// ...", "PRAGMA main.foreign_keys(...)"), which SQLite ignores inside a transaction.
+bool SetsSqliteForeignKeys(std::string_view sql);
 }  // namespace odbc

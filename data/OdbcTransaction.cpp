@@ -79,12 +79,13 @@ void TOdbcConnection::DriverInStep() {
     if (!FDbc || FLost) return;
     if (FSqlite) {
         // The SQLite driver still takes its transaction for open, and would
-        // run every later statement on its own: a transaction of the layer's
-        // gives its rollback something to end, which clears that; when the
-        // driver had none open, the layer's own rollback ends it.
-        if (!RunOwn("BEGIN")) return;
+        // run every later statement on its own (its rollback of a
+        // transaction SQLite has not got fails and leaves it so). A BEGIN
+        // gives it one to end: the layer's, or, when the driver had none
+        // open, the driver's own that it opens before the BEGIN (which then
+        // fails); its rollback ends that one and clears it.
+        RunOwn("BEGIN");
         SQLEndTran(SQL_HANDLE_DBC, FDbc, SQL_ROLLBACK);
-        RunOwn("ROLLBACK");
         return;
     }
     // the PostgreSQL driver opens the next transaction with the next statement

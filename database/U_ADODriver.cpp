@@ -8,6 +8,7 @@
 #include "OdbcConnectString.h"
 #include "OdbcConnection.h"
 #include "OdbcQuery.h"
+#include "OdbcSqlText.h"
 #include "ScopeExit.h"
 #include "StringList.h"
 #include "SysUtils.h"
@@ -15,7 +16,7 @@
 #include "U_ADOSQLParamParser.h"
 
 namespace {
-const char* const kNoResultSet = "CommandText は結果セットを返しません。";
+const char* const kForeignKeysIgnored = "PRAGMA foreign_keys は開いているトランザクションの中では効果がなく、設定は変わっていません";
 
 int64_t TickMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -282,7 +283,7 @@ void TADODriver::Execute(void*, const std::string& SQL, TSQLKind Kind, std::uniq
                 Msg = "結果:" + std::to_string(query->RecordCount()) + "件";
             } catch (const EDatabaseError& e) {
                 // only a statement without a result set is an answer here; every other error reaches the caller
-                if (e.Message != kNoResultSet || dynamic_cast<const EOdbcError*>(&e)) throw;
+                if (e.Message != TOdbcQuery::kNoResultSet || dynamic_cast<const EOdbcError*>(&e)) throw;
                 Msg = Kind == TSQLKind::Query ? "SELECT を実行しました。" : "実行しました。";
             }
             break;
@@ -295,6 +296,11 @@ void TADODriver::Execute(void*, const std::string& SQL, TSQLKind Kind, std::uniq
         default:
             break;
         }
+        // SQLite ignores foreign_keys inside a transaction, and manual-commit mode always keeps one open
+        if (Conn().Sqlite() && (Conn().InTransaction() || Conn().TypedTransaction()) && odbc::SetsSqliteForeignKeys(SQL))
+            Msg += std::string("\r\n") + kForeignKeysIgnored +
+                   (Conn().InTransaction() ? "（手動コミットモードではトランザクションが常に開いています）。自動コミットモードで実行してください。"
+                                           : "。トランザクションを終えてから実行してください。");
     }
     DataSet = std::move(query);
 }

@@ -612,3 +612,272 @@ TEST_P(DriverTransactionTest, AQueryFailingPartWayThroughItsFetchUndoesOnlyItsel
     }
     EXPECT_TRUE(S->Ended.empty());
 }
+
+// PostgreSQL: statements that set, release or roll back to a savepoint, and
+// SET TRANSACTION after a first statement, fail undoing only themselves (as
+// psql with ON_ERROR_ROLLBACK): the row before them is committed, in
+// manual-commit mode (#Commit) and in a typed transaction (COMMIT) alike, and
+// nothing says the transaction ended.
+TEST(DriverTransactionPg, FailingSavepointStatementsUndoOnlyThemselves) {
+    DBTEST_REQUIRE_PG();
+    Session s(dbtest::PgConn());
+    const std::string table = dbtest::UniqueName("txsvp");
+    s.Run("create table " + table + " (id integer primary key)");
+    const char* failures[] = {
+        "RELEASE SAVEPOINT nosuch", "ROLLBACK TO SAVEPOINT nosuch", "SAVEPOINT", "release nosuch",
+        "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE", "set local transaction_isolation = 'serializable'",
+        "begin isolation level bogus",
+    };
+    for (const bool typed : {false, true}) {
+        for (const char* failure : failures) {
+            SCOPED_TRACE(std::string(typed ? "typed: " : "manual: ") + failure);
+            s.Run("delete from " + table);
+            if (typed)
+                s.Run("begin");
+            else
+                s.Command("Begin");
+            s.Run("insert into " + table + " values (1)", TSQLKind::Insert);
+            const std::string error = s.Fails(failure);
+            EXPECT_NE(error, "(no error)");
+            EXPECT_EQ(error.find(kEnded), std::string::npos) << error;
+            s.Run("insert into " + table + " values (2)", TSQLKind::Insert);
+            if (typed)
+                EXPECT_EQ(s.Fails("commit"), "(no error)");
+            else
+                EXPECT_EQ(s.Command("Commit"), "コミットしました。\r\n");
+            Session other(dbtest::PgConn());
+            EXPECT_EQ(other.Ids(table), "1,2");
+        }
+    }
+    EXPECT_TRUE(s.Ended.empty());
+    s.Run("drop table " + table);
+}
+
+// PostgreSQL: every spelling of SET TRANSACTION runs as the first statement
+// of a transaction (no savepoint may come before it), and the transaction
+// takes it; a savepoint of the user's keeps working around the steps.
+TEST(DriverTransactionPg, SetTransactionRunsAsTheFirstStatement) {
+    DBTEST_REQUIRE_PG();
+    Session s(dbtest::PgConn());
+    const std::pair<const char*, const char*> cases[] = {
+        {"SET TRANSACTION ISOLATION LEVEL SERIALIZABLE", "serializable"},
+        {"SET LOCAL TRANSACTION ISOLATION LEVEL SERIALIZABLE", "serializable"},
+        {"SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ", "repeatable read"},
+        {"SET LOCAL transaction_isolation='serializable'", "serializable"},
+        {"-- first\nSET LOCAL TRANSACTION READ ONLY, DEFERRABLE", "read committed"},
+    };
+    for (const bool typed : {false, true}) {
+        for (const auto& [sql, level] : cases) {
+            SCOPED_TRACE(std::string(typed ? "typed: " : "manual: ") + sql);
+            if (typed)
+                s.Run("begin");
+            else
+                s.Command("Begin");
+            EXPECT_EQ(s.Fails(sql), "(no error)");
+            std::unique_ptr<TDataSet> ds;
+            s.Run("show transaction_isolation", TSQLKind::Query, &ds);
+            EXPECT_EQ(ds->Fields(0).AsString(), level);
+            if (typed)
+                s.Run("rollback");
+            else
+                s.Command("RollBack");
+        }
+    }
+    // a failing one as the first statement: the transaction goes on, empty
+    s.Command("Begin");
+    EXPECT_NE(s.Fails("SET TRANSACTION ISOLATION LEVEL bogus"), "(no error)");
+    const std::string table = dbtest::UniqueName("txset");
+    s.Run("create table " + table + " (id integer)");
+    s.Run("insert into " + table + " values (1)", TSQLKind::Insert);
+    EXPECT_EQ(s.Command("Commit"), "コミットしました。\r\n");
+    Session other(dbtest::PgConn());
+    EXPECT_EQ(other.Ids(table), "1");
+    other.Run("drop table " + table);
+    EXPECT_TRUE(s.Ended.empty());
+}
+
+// A commit that fails (a deferred constraint) ends the transaction on
+// PostgreSQL: #Commit and a typed COMMIT never report success then, but say
+// that every change was rolled back, and the windows hear a rollback.
+TEST(DriverTransactionPg, ACommitThatFailsSaysEverythingWasRolledBack) {
+    DBTEST_REQUIRE_PG();
+    Session s(dbtest::PgConn());
+    const std::string parent = dbtest::UniqueName("txp"), child = dbtest::UniqueName("txc");
+    s.Run("create table " + parent + " (id integer primary key)");
+    s.Run("create table " + child + " (id integer primary key, p integer references " + parent +
+          " deferrable initially deferred)");
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed COMMIT" : "#Commit");
+        s.Ends.clear();
+        if (typed)
+            s.Run("begin");
+        else
+            s.Command("Begin");
+        s.Run("insert into " + parent + " values (1)", TSQLKind::Insert);
+        s.Run("insert into " + child + " values (1, 99)", TSQLKind::Insert);
+        bool ok = true;
+        const std::string said = typed ? s.Fails("commit") : s.Command("Commit", &ok);
+        EXPECT_FALSE(typed ? said == "(no error)" : ok);
+        EXPECT_NE(said.find("コミットできませんでした。トランザクションの変更はすべてロールバックされました（コミットされていません）。"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(s.Ends, std::vector<odbc::TTransactionEnd>{odbc::TTransactionEnd::RolledBack});
+        EXPECT_FALSE(s.Driver.DataModule->ADOConnection1->InTransaction());
+        EXPECT_EQ(s.Ids(parent), "");
+        s.Run("insert into " + parent + " values (2)", TSQLKind::Insert);
+        Session other(dbtest::PgConn());
+        EXPECT_EQ(other.Ids(parent), "2") << "auto-commit mode again";
+        s.Run("delete from " + parent);
+    }
+    s.Run("drop table " + child);
+    s.Run("drop table " + parent);
+}
+
+// One text that commits inside itself ("/"-style statements run as one):
+// both rows stay committed and nothing says that anything was undone, nor
+// names the layer's own savepoint; the windows hear a commit.
+TEST(DriverTransactionPg, ATextThatCommitsInsideItselfSaysNothingWasUndone) {
+    DBTEST_REQUIRE_PG();
+    Session s(dbtest::PgConn());
+    const std::string table = dbtest::UniqueName("txtext");
+    s.Run("create table " + table + " (id integer primary key)");
+    s.Command("Begin");
+    s.Run("insert into " + table + " values (1)", TSQLKind::Insert);
+    EXPECT_EQ(s.Fails("insert into " + table + " values (2); commit; insert into " + table + " values (3)"),
+              "(no error)");
+    EXPECT_EQ(s.Ends, std::vector<odbc::TTransactionEnd>{odbc::TTransactionEnd::Committed});
+    Session other(dbtest::PgConn());
+    EXPECT_EQ(other.Ids(table), "1,2,3");
+    // the manual-commit transaction goes on: what comes next waits for #Commit
+    s.Run("insert into " + table + " values (4)", TSQLKind::Insert);
+    EXPECT_EQ(other.Ids(table), "1,2,3");
+    EXPECT_EQ(s.Command("RollBack"), "ロールバックしました。\r\n");
+    EXPECT_EQ(other.Ids(table), "1,2,3");
+    s.Run("drop table " + table);
+}
+
+// Every typed end of the transaction in manual-commit mode is told to the
+// windows and leaves the mode working: the statements after it wait for the
+// next #Commit or #RollBack (PostgreSQL and SQLite alike, as psql with
+// AUTOCOMMIT off).
+TEST_P(DriverTransactionTest, ATypedEndInManualModeLeavesTheNextStatementsInATransaction) {
+    const std::pair<const char*, odbc::TTransactionEnd> ends[] = {
+        {"COMMIT", odbc::TTransactionEnd::Committed}, {"end", odbc::TTransactionEnd::Committed},
+        {"rollback", odbc::TTransactionEnd::RolledBack}, {"-- x\nROLLBACK TRANSACTION", odbc::TTransactionEnd::RolledBack},
+    };
+    for (const auto& [end, how] : ends) {
+        SCOPED_TRACE(end);
+        S->Run("delete from " + Table);
+        S->Ends.clear();
+        EXPECT_EQ(S->Command("Begin"), "トランザクションをスタートしました。\r\n");
+        S->Run("insert into " + Table + " values (1)", TSQLKind::Insert);
+        EXPECT_EQ(S->Fails(end), "(no error)");
+        EXPECT_EQ(S->Ends, std::vector<odbc::TTransactionEnd>{how});
+        S->Run("insert into " + Table + " values (2)", TSQLKind::Insert);
+        EXPECT_EQ(S->Command("RollBack"), "ロールバックしました。\r\n");
+        EXPECT_EQ(S->Command("Begin"), "トランザクションをスタートしました。\r\n");
+        S->Run("insert into " + Table + " values (3)", TSQLKind::Insert);
+        EXPECT_EQ(S->Command("RollBack"), "ロールバックしました。\r\n");
+        Session other(Conn);
+        EXPECT_EQ(other.Ids(Table), how == odbc::TTransactionEnd::Committed ? "1" : "");
+    }
+}
+
+// #Begin over a transaction the user typed BEGIN for rolls it back and says
+// so, as it does for its own: the statements after it are in the new
+// transaction, which #Commit commits.
+TEST_P(DriverTransactionTest, BeginOverATypedTransactionRollsItBack) {
+    S->Run("begin");
+    S->Run("insert into " + Table + " values (1)", TSQLKind::Insert);
+    S->Ends.clear();
+    EXPECT_EQ(S->Command("Begin"), "ロールバックしました。\r\nトランザクションをスタートしました。\r\n");
+    EXPECT_EQ(S->Ends, std::vector<odbc::TTransactionEnd>{odbc::TTransactionEnd::RolledBack});
+    S->Run("insert into " + Table + " values (2)", TSQLKind::Insert);
+    EXPECT_EQ(S->Command("Commit"), "コミットしました。\r\n");
+    S->Run("insert into " + Table + " values (3)", TSQLKind::Insert);
+    Session other(Conn);
+    EXPECT_EQ(other.Ids(Table), "2,3");
+}
+
+// SQLite ends the window's own transaction on a conflict that rolls back (a
+// table's ON CONFLICT ROLLBACK, INSERT OR ROLLBACK, a trigger's
+// RAISE(ROLLBACK)): the failing statement says so, the windows hear it, and
+// the statements after it are in a new transaction again.
+TEST(DriverTransactionSqlite, AConflictThatRollsBackTheManualTransactionIsSaid) {
+    const std::string conn = dbtest::ConnFor(Db::SQLite, "txconflict");
+    Session s(conn);
+    s.Run("create table cr (id integer primary key on conflict rollback)");
+    s.Run("create table plain (id integer primary key)");
+    s.Run("create table trig (id integer)");
+    s.Run("create trigger trig_no before insert on trig when new.id = 9 begin select raise(rollback, 'no'); end");
+    const std::pair<const char*, const char*> cases[] = {
+        {"cr", "insert into cr values (1)"},
+        {"plain", "insert or rollback into plain values (1)"},
+        {"trig", "insert into trig values (9)"},
+    };
+    for (const auto& [table, failing] : cases) {
+        SCOPED_TRACE(failing);
+        s.Ends.clear();
+        s.Run(std::string("delete from ") + table);
+        s.Command("Begin");
+        s.Run(std::string("insert into ") + table + " values (1)", TSQLKind::Insert);
+        s.Run(std::string("insert into ") + table + " values (2)", TSQLKind::Insert);
+        const std::string error = s.Fails(failing);
+        EXPECT_NE(error.find(kEnded), std::string::npos) << error;
+        EXPECT_EQ(s.Ends, std::vector<odbc::TTransactionEnd>{odbc::TTransactionEnd::ServerEnded});
+        s.Run(std::string("insert into ") + table + " values (3)", TSQLKind::Insert);
+        EXPECT_EQ(s.Command("RollBack"), "ロールバックしました。\r\n");
+        Session other(conn);
+        EXPECT_EQ(other.Ids(table), "") << "the row after it waited for the rollback";
+    }
+}
+
+// SQLite: a commit that finds the file locked by another connection keeps
+// the transaction, so that trying again commits it.
+TEST(DriverTransactionSqlite, ACommitThatMeetsALockKeepsTheTransaction) {
+    const std::string conn = dbtest::ConnFor(Db::SQLite, "txlockcommit") + ";Timeout=100";
+    Session s(conn);
+    s.Run("create table k (id integer primary key)");
+    s.Command("Begin");
+    s.Run("insert into k values (1)", TSQLKind::Insert);
+    {
+        Session reader(conn);
+        reader.Run("begin");
+        reader.Ids("k");   // a read transaction holds the file
+        bool ok = true;
+        const std::string said = s.Command("Commit", &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_NE(said.find("ロックしています"), std::string::npos) << said;
+        EXPECT_EQ(said.find("コミットできませんでした"), std::string::npos) << said;
+        EXPECT_TRUE(s.Driver.DataModule->ADOConnection1->InTransaction());
+        reader.Run("rollback");
+    }
+    EXPECT_EQ(s.Command("Commit"), "コミットしました。\r\n");
+    Session other(conn);
+    EXPECT_EQ(other.Ids("k"), "1");
+}
+
+// SQLite ignores PRAGMA foreign_keys inside a transaction: in manual-commit
+// mode (which always keeps one open) and in a typed transaction the message
+// says the setting did not change; in auto-commit mode it is set as usual.
+TEST(DriverTransactionSqlite, ForeignKeysInsideTheTransactionSaysItHasNoEffect) {
+    Session s(dbtest::ConnFor(Db::SQLite, "txpragma"));
+    const char* const ignored = "PRAGMA foreign_keys は開いているトランザクションの中では効果がなく、設定は変わっていません";
+    const char* spellings[] = {"PRAGMA foreign_keys = ON", "pragma main.foreign_keys(1)", "/* x */ Pragma Foreign_Keys=1;"};
+    for (const char* sql : spellings) {
+        SCOPED_TRACE(sql);
+        s.Command("Begin");
+        EXPECT_NE(s.Run(sql).find(std::string(ignored) + "（手動コミットモードではトランザクションが常に開いています）"),
+                  std::string::npos);
+        s.Command("RollBack");
+        s.Run("begin");
+        EXPECT_NE(s.Run(sql).find(ignored), std::string::npos);
+        s.Run("rollback");
+        EXPECT_EQ(s.Run(sql).find(ignored), std::string::npos);
+        std::unique_ptr<TDataSet> ds;
+        s.Run("pragma foreign_keys", TSQLKind::Query, &ds);
+        EXPECT_EQ(ds->Fields(0).AsString(), "1");
+        s.Run("pragma foreign_keys = off");
+    }
+    EXPECT_EQ(s.Run("pragma foreign_keys").find(ignored), std::string::npos);
+}
