@@ -27,25 +27,33 @@ namespace {
 
 const char* const kNotOpen = "内部エラー：オープンしていないデータセットをグリッド表示しようとしました";
 const char* const kDisconnected = "切断されたグリッドは更新できません。";
-const char* const kStale =
-    "ロールバックされました。このグリッドの行はデータベースの値と異なる可能性があります（再読み込みで読み直せます）。";
 // a grid whose statement is not a plain read of one table is not read again unasked
 const char* const kNotRun = "このグリッドの問い合わせは表をそのまま読むものではないため、自動では再実行していません。";
 const char* const kMayDiffer = "行はデータベースの値と異なる可能性があります（再読み込みで読み直せます）。";
 
-// What a grid that was not read again says after Why.
-std::string NotReadAgainLine(TForm_Grid::TRowsEnd Why) {
+// What became of the transaction, first in what a grid says of its rows.
+const char* EndedHow(TForm_Grid::TRowsEnd Why) {
     switch (Why) {
     case TForm_Grid::TRowsEnd::Committed:
-        return std::string("コミットされました。") + kNotRun + kMayDiffer;
+        return "コミットされました。";
     case TForm_Grid::TRowsEnd::RolledBack:
+        return "ロールバックされました。";
     case TForm_Grid::TRowsEnd::ServerEnded:
-        return std::string("ロールバックされました。") + kNotRun + kMayDiffer;
+        return "トランザクションがエラーで終了しました（変更はすべてロールバックされました）。";
     case TForm_Grid::TRowsEnd::Reconnected:
         break;
     }
-    // its rows went with the old connection
-    return std::string("再接続しました。") + kNotRun + "再読み込みで実行します。";
+    return "再接続しました。";
+}
+
+// What a grid whose rows were not read again after Why says of them: those
+// of a record being edited (Editing), or of a statement that does not run
+// again unasked.
+std::string StaleLine(TForm_Grid::TRowsEnd Why, bool Editing) {
+    if (Editing) return std::string(EndedHow(Why)) + "このグリッドの" + kMayDiffer;
+    // after a reconnect its rows went with the old connection
+    if (Why == TForm_Grid::TRowsEnd::Reconnected) return std::string(EndedHow(Why)) + kNotRun + "再読み込みで実行します。";
+    return std::string(EndedHow(Why)) + kNotRun + kMayDiffer;
 }
 
 // A plain read of one table: a result that can be edited (CanModify, the
@@ -648,9 +656,9 @@ void TForm_Grid::RowsEnded(TRowsEnd Why) {
             FStaleLine.clear();
             ClearErrors();
             ShowRowNotes();
-            ShowError(NotReadAgainLine(Why));
+            ShowError(StaleLine(Why, false));
         } else {
-            RowsMayBeStale(NotReadAgainLine(Why));
+            RowsMayBeStale(StaleLine(Why, false));
         }
         UpdateColor();
         return;
@@ -660,12 +668,12 @@ void TForm_Grid::RowsEnded(TRowsEnd Why) {
         // reading again would drop the record being edited; after a commit
         // the posted edits are what the database holds, read back at each post
         if (Why == TRowsEnd::Committed) return;
-        RowsMayBeStale(kStale);
+        RowsMayBeStale(StaleLine(Why, true));
         FlashError();
         return;
     }
     QPointer<TForm_Grid> self = this;
-    const bool read = ReadRowsAgain();
+    const bool read = ReadRowsAgain(Why);
     if (!self) return;
     if (!read) FlashError();
     if (!self) return;
@@ -673,7 +681,7 @@ void TForm_Grid::RowsEnded(TRowsEnd Why) {
     UpdateColor();
 }
 
-bool TForm_Grid::ReadRowsAgain() {
+bool TForm_Grid::ReadRowsAgain(TRowsEnd Why) {
     const int recNo = DataSetOpen() ? FDataSet->RecNo() : 0;
     QPointer<TForm_Grid> self = this;
     try {
@@ -688,7 +696,7 @@ bool TForm_Grid::ReadRowsAgain() {
         return true;
     } catch (const std::exception& e) {
         if (!self) return false;
-        FStaleLine = DataSetOpen() ? kStale : "";
+        FStaleLine = DataSetOpen() ? StaleLine(Why, true) : "";
         ShowError(MessageOf(e));
         if (!FStaleLine.empty()) ShowError(FStaleLine);
         return false;

@@ -73,9 +73,9 @@ public:
     // reads its rows again: one that posted edits (after a commit or a
     // rollback), every one (after the server ended the transaction, or a
     // reconnect), keeping its mode and, where it can, its record. One whose
-    // record is still being edited keeps it; after a rollback it says
-    // instead, in the error editor, that its rows may not be what the
-    // database holds. Any other grid runs nothing: it says so (its rows may
+    // record is still being edited keeps it; after a rollback or the
+    // server's end it says instead, in the error editor, what became of the
+    // transaction and that its rows may not be what the database holds. Any other grid runs nothing: it says so (its rows may
     // be stale, or, after a reconnect, not read), and 再読み込み reads them.
     void RowsEnded(TRowsEnd Why);
     // The rows may differ from the database (a transaction's end that they
@@ -151,9 +151,9 @@ private:
     void RowsReadAgain();
     // The rows may differ from the database: Line says why, kept while they are shown.
     void RowsMayBeStale(const std::string& Line);
-    // Reads the rows again (the dataset closed and opened), the record kept
-    // where it can be; an error is shown. False when it failed.
-    bool ReadRowsAgain();
+    // Reads the rows again after Why (the dataset closed and opened), the
+    // record kept where it can be; an error is shown. False when it failed.
+    bool ReadRowsAgain(TRowsEnd Why);
     // Whether the dataset is closed but its connection is there to open it again (a reconnect).
     bool ReopenableClosed() const;
     // Text typed into the cell at Index that the record refused goes back into

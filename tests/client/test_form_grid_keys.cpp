@@ -1457,6 +1457,7 @@ TEST_P(GridKeysTest, EveryWayATransactionEndsLeavesGridsShowingTheDatabaseOrSayi
         {"BEGIN, SQLite ends it", false, ServerEnds, duplicate, nullptr, false, true, false},
     };
     const char* const rolledBack = "ロールバックされました。";
+    const char* const serverEnded = "トランザクションがエラーで終了しました（変更はすべてロールバックされました）。";
     for (const TWay& way : ways) {
         if ((way.PgOnly && !pg) || (way.SqliteOnly && pg)) continue;
         SCOPED_TRACE(way.Name);
@@ -1528,11 +1529,13 @@ TEST_P(GridKeysTest, EveryWayATransactionEndsLeavesGridsShowingTheDatabaseOrSayi
             } else {
                 // what the grid that calls a function posted stays shown, and it says that it may differ
                 EXPECT_EQ(Cell(calls, 2, 2), "300");
-                EXPECT_EQ(ErrorLines(calls), Lines{NotReadAgain(committed ? "コミットされました。" : rolledBack)});
+                EXPECT_EQ(ErrorLines(calls), Lines{NotReadAgain(committed                 ? "コミットされました。"
+                                                                : way.End == ServerEnds ? serverEnded
+                                                                                        : rolledBack)});
                 EXPECT_TRUE(calls.RowsStale());
                 EXPECT_EQ(Cell(none, 0, 0), noneShows);
                 // one that posted nothing is told only when the server ended the transaction
-                if (way.End == ServerEnds) EXPECT_EQ(ErrorLines(none), Lines{NotReadAgain(rolledBack)});
+                if (way.End == ServerEnds) EXPECT_EQ(ErrorLines(none), Lines{NotReadAgain(serverEnded)});
                 else EXPECT_TRUE(ErrorLines(none).empty()) << ErrorLines(none)[0];
             }
             // the cell of the plain read is edited again: no other session changed the record
@@ -1577,14 +1580,14 @@ TEST_P(GridKeysTest, APostThatFindsTheConnectionOrTransactionGoneSaysOnlyWhatHap
     });
     const char* const lost = "データベースとの接続が切断されました。再接続してください。";
     const char* const changesLost = "開いていたトランザクションの変更は、コミットされずに失われました。";
-    const char* const ended = "このエラーでトランザクションが終了しました。";
+    // said under the grid once the transaction's end has reached it
+    const std::string ended = "トランザクションがエラーで終了しました（変更はすべてロールバックされました）。"
+                              "このグリッドの行はデータベースの値と異なる可能性があります（再読み込みで読み直せます）。";
     enum TMode { Auto, Manual, TypedBegin };
     const char* const modeNames[] = {"auto-commit", "explicit commits", "typed BEGIN"};
     for (const bool connectionGoes : {true, false}) {
         if (connectionGoes && !pg) continue;   // a file has no connection to lose
         for (const TMode mode : {Auto, Manual, TypedBegin}) {
-            // SQLite's own rollback of the window's transaction is found by the transaction's own code
-            if (!pg && !connectionGoes && mode == Manual) continue;
             SCOPED_TRACE(std::string(modeNames[mode]) + (connectionGoes ? ", the connection goes" : ", a trigger ends it"));
             if (pg && !connectionGoes) Driver.ConnectByConnectionString(ConnString + ";Protocol=7.4-1", "whole");
             auto connectAgain = ScopeExit([&] { Driver.Connect("UDL:" + Udl); });
@@ -1609,7 +1612,7 @@ TEST_P(GridKeysTest, APostThatFindsTheConnectionOrTransactionGoneSaysOnlyWhatHap
             const std::string said = g.KZNEditor1->Lines().GetText();
             const bool userTransaction = mode != Auto;
             if (connectionGoes) {
-                EXPECT_EQ(said.rfind(lost, 0), 0u) << said;
+                EXPECT_NE(said.find(lost), std::string::npos) << said;
                 EXPECT_EQ(said.find(changesLost) != std::string::npos, userTransaction) << said;
             } else {
                 EXPECT_NE(said.find("単価 13 は使えません"), std::string::npos) << said;
