@@ -56,13 +56,34 @@ std::string StaleLine(TForm_Grid::TRowsEnd Why, bool Editing) {
     return std::string(EndedHow(Why)) + kNotRun + kMayDiffer;
 }
 
+// Whether the table a result's edits go to is a table, not a view (whose
+// own statement may call functions). PostgreSQL is asked: a result of a view
+// can be edited there. SQLite's driver names no column of a view, so such a
+// result is never editable. What cannot be asked counts as a view.
+bool WritesToTable(const TOdbcQuery& Query) {
+    TOdbcConnection* conn = Query.Connection();
+    if (!conn || !conn->PostgreSql()) return true;
+    std::string name;
+    for (char c : Query.UpdateTable()) name += c == '\'' ? std::string("''") : std::string(1, c);
+    try {
+        TOdbcQuery kind(conn);
+        kind.SetSQL("SELECT relkind FROM pg_catalog.pg_class WHERE oid = pg_catalog.to_regclass('" + name + "')");
+        kind.Open();
+        if (kind.Eof()) return false;
+        const std::string k = kind.Fields(0).AsString();
+        return k == "r" || k == "p";   // a table, a partitioned table
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // A plain read of one table: a result that can be edited (CanModify, the
-// one test of that), whose statement calls no function. Only such a
-// statement runs again without being asked.
+// one test of that) of a table, not a view, whose statement calls no
+// function. Only such a statement runs again without being asked.
 bool PlainRead(const TDataSet& D) {
     if (!D.CanModify()) return false;
     auto* query = dynamic_cast<const TOdbcQuery*>(&D);
-    return !query || !odbc::CallsFunction(query->SQL());
+    return !query || (!odbc::CallsFunction(query->SQL()) && WritesToTable(*query));
 }
 
 QFont GridFont() {
@@ -689,7 +710,6 @@ bool TForm_Grid::ReadRowsAgain(TRowsEnd Why) {
         FDataSet->Open();
         FPostedEdits = false;
         FStaleLine.clear();
-        FReadsAgain = PlainRead(*FDataSet);
         RowsReadAgain();
         const int count = FDataSet->RecordCount();
         if (recNo > 0 && count > 0) FDataSet->SetRecNo(std::min(recNo, count));
@@ -808,7 +828,6 @@ void TForm_Grid::Action_RefreshExecute() {
                 FDataSet->Open();
                 FPostedEdits = false;
                 FStaleLine.clear();
-                FReadsAgain = PlainRead(*FDataSet);
                 RowsReadAgain();
             } catch (const std::exception& e) {
                 ShowError(MessageOf(e));

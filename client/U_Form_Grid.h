@@ -69,7 +69,8 @@ public:
     };
     // The connection's transaction ended or the connection was made again.
     // Only a grid whose statement is a plain read of one table (the result
-    // can be edited, and the statement calls no function: ReadsAgainUnasked)
+    // can be edited, of a table, not a view, and the statement calls no
+    // function: ReadsAgainUnasked)
     // reads its rows again: one that posted edits (after a commit or a
     // rollback), every one (after the server ended the transaction, or a
     // reconnect), keeping its mode and, where it can, its record. One whose
@@ -82,7 +83,7 @@ public:
     // were not read again after).
     bool RowsStale() const { return !FStaleLine.empty(); }
     // Whether the grid's statement may run again without being asked: a plain
-    // read of one table, as decided when its rows were read.
+    // read of one table (not a view), as decided when the grid was made.
     bool ReadsAgainUnasked() const { return FReadsAgain; }
 
     // The connection may have closed or changed: a grid whose dataset it
@@ -179,7 +180,7 @@ private:
     QPointer<QWidget> FCellEditor;   // the open cell editor
     bool FEditRefused = false;       // the open cell editor's text was refused just now
     bool FPostedEdits = false;       // edits posted or records deleted since the rows were read
-    bool FReadsAgain = false;        // a plain read of one table: read again after a transaction ends
+    bool FReadsAgain = false;        // a plain read of one table: read again after a transaction ends (ReadsAgainUnasked)
     std::string FStaleLine;          // why the rows shown may differ from the database (empty: they do not)
     int FErrorBoxHeight = 31;      // the error editor's own height
     std::string FLastRefusal;      // the refusal shown last, while the editor holds it

@@ -1315,11 +1315,14 @@ struct TLog {
         T.Run("CREATE FUNCTION add_" + Name + "(t text) RETURNS integer AS $$ INSERT INTO " + Name +
               " VALUES (1); SELECT count(*)::integer FROM " + Name + " $$ LANGUAGE sql");
         T.Run("CREATE SEQUENCE " + Name + "_sq");
+        T.Run("CREATE VIEW " + Name + "_v AS SELECT 商品番号, add_" + Name + "('view') AS n FROM " + T.Goods +
+              " WHERE 商品番号 = 101");
     }
     ~TLog() {
         try {
             if (!T.Driver.IsConnected()) return;
             if (T.GetParam() == Db::PostgreSQL) {
+                T.Run("DROP VIEW " + Name + "_v");
                 T.Run("DROP FUNCTION add_" + Name + "(text)");
                 T.Run("DROP SEQUENCE " + Name + "_sq");
             }
@@ -1365,6 +1368,8 @@ TEST_P(GridKeysTest, AfterAReconnectOnlyAPlainReadOfATableRunsAgain) {
         {"select nextval('" + log.Name + "_sq')", -1, "select last_value from " + log.Name + "_sq", true},
         {"select 商品番号, add_" + log.Name + "('grid') from " + Goods + " where 商品番号 = 101", -1,
          "select count(*) from " + log.Name, true},
+        // a view (which calls the function)
+        {"select * from " + log.Name + "_v", -1, "select count(*) from " + log.Name, true},
     };
     winmsg::TMessageWindow centre;
     for (const auto& c : cases) {
