@@ -52,8 +52,10 @@ const char* EndedHow(TForm_Grid::TRowsEnd Why) {
 std::string StaleLine(TForm_Grid::TRowsEnd Why, bool Editing) {
     if (Editing) return std::string(EndedHow(Why)) + "このグリッドの" + kMayDiffer;
     // after a reconnect its rows went with the old connection
-    if (Why == TForm_Grid::TRowsEnd::Reconnected) return std::string(EndedHow(Why)) + kNotRun + "再読み込みで実行します。";
-    return std::string(EndedHow(Why)) + kNotRun + kMayDiffer;
+    // two lines, each of which fits the width of a grid
+    if (Why == TForm_Grid::TRowsEnd::Reconnected)
+        return std::string(EndedHow(Why)) + kNotRun + "\r\n再読み込みで実行します。";
+    return std::string(EndedHow(Why)) + kNotRun + "\r\n" + kMayDiffer;
 }
 
 // Whether the table a result's edits go to is a table, not a view (whose

@@ -1294,13 +1294,12 @@ TEST_P(GridKeysTest, TheConnectionGoesOnlyOnceTheGridsRecordIsWritten) {
 
 // What a grid that was not read again says (after a reconnect its rows went
 // with the old connection; after a transaction's end they are still shown).
-const char* const kNotRunAtReconnect =
-    "再接続しました。このグリッドの問い合わせは表をそのまま読むものではないため、自動では再実行していません。"
-    "再読み込みで実行します。";
-std::string NotReadAgain(const char* Ended) {
-    return std::string(Ended) +
-           "このグリッドの問い合わせは表をそのまま読むものではないため、自動では再実行していません。"
-           "行はデータベースの値と異なる可能性があります（再読み込みで読み直せます）。";
+const Lines kNotRunAtReconnect = {
+    "再接続しました。このグリッドの問い合わせは表をそのまま読むものではないため、自動では再実行していません。",
+    "再読み込みで実行します。"};
+Lines NotReadAgain(const char* Ended) {
+    return {std::string(Ended) + "このグリッドの問い合わせは表をそのまま読むものではないため、自動では再実行していません。",
+            "行はデータベースの値と異なる可能性があります（再読み込みで読み直せます）。"};
 }
 
 // A log table and, on PostgreSQL, a function that writes a row into it (and
@@ -1401,7 +1400,7 @@ TEST_P(GridKeysTest, AfterAReconnectOnlyAPlainReadOfATableRunsAgain) {
             EXPECT_TRUE(ErrorLines(g).empty());
         } else {
             EXPECT_EQ(g.Model()->rowCount(), 0) << "its rows went with the old connection";
-            EXPECT_EQ(ErrorLines(g), Lines{kNotRunAtReconnect});
+            EXPECT_EQ(ErrorLines(g), kNotRunAtReconnect);
             if (!c.Counter.empty()) {
                 EXPECT_EQ(Value(c.Counter), "1") << "run once, by the user";
             }
@@ -1529,18 +1528,18 @@ TEST_P(GridKeysTest, EveryWayATransactionEndsLeavesGridsShowingTheDatabaseOrSayi
             if (way.End == Reconnects) {
                 for (TForm_Grid* g : {&calls, &none}) {
                     EXPECT_EQ(g->Model()->rowCount(), 0);
-                    EXPECT_EQ(ErrorLines(*g), Lines{kNotRunAtReconnect});
+                    EXPECT_EQ(ErrorLines(*g), kNotRunAtReconnect);
                 }
             } else {
                 // what the grid that calls a function posted stays shown, and it says that it may differ
                 EXPECT_EQ(Cell(calls, 2, 2), "300");
-                EXPECT_EQ(ErrorLines(calls), Lines{NotReadAgain(committed                 ? "コミットされました。"
-                                                                : way.End == ServerEnds ? serverEnded
-                                                                                        : rolledBack)});
+                EXPECT_EQ(ErrorLines(calls), NotReadAgain(committed                 ? "コミットされました。"
+                                                          : way.End == ServerEnds ? serverEnded
+                                                                                  : rolledBack));
                 EXPECT_TRUE(calls.RowsStale());
                 EXPECT_EQ(Cell(none, 0, 0), noneShows);
                 // one that posted nothing is told only when the server ended the transaction
-                if (way.End == ServerEnds) EXPECT_EQ(ErrorLines(none), Lines{NotReadAgain(serverEnded)});
+                if (way.End == ServerEnds) EXPECT_EQ(ErrorLines(none), NotReadAgain(serverEnded));
                 else EXPECT_TRUE(ErrorLines(none).empty()) << ErrorLines(none)[0];
             }
             // the cell of the plain read is edited again: no other session changed the record

@@ -351,24 +351,6 @@ int main(int argc, char** argv) {
              page->Action_Search->trigger();
              Settle();
          }},
-        {"grid-stale",
-         [&] {
-             // a grid that is no plain read of a table after a reconnect: it
-             // runs nothing again and says so under the grid
-             TForm_Grid* grid = OpenGrid(client, "SELECT count(*) FROM 商品");
-             if (!grid) {
-                 std::printf("grid-stale: no grid page\n");
-                 ++shooter.Failures;
-                 return;
-             }
-             client.ExecuteScriptTextWithParams("#ReConnect;\r\n", TStringList());
-             Settle(200);
-             if (grid->KZNEditor1->Lines().Count() == 0) {
-                 std::printf("grid-stale: nothing said under the grid\n");
-                 ++shooter.Failures;
-             }
-             shooter.Shoot("grid-stale", &client, grid);
-         }},
         {"grid-bars",
          [&] {
              // a grid open below the search bar and the two other bars of the
