@@ -664,7 +664,10 @@ void TFrameSQLClient::EndTransaction(const char* Command, const char* Refusal) {
         AddResultText("接続していません");
     } else if (!IsAutoCommit) {
         ExecuteScriptText(Command);
-        if (IsConnected()) {
+        if (IsConnected() && OnTransactionOpen && OnTransactionOpen()) {
+            // the commit failed and the transaction stands: a #Begin would
+            // roll it back; it waits for the next try, and what was said stays
+        } else if (IsConnected()) {
             ExecuteScriptText("#Begin");
             TResultConsole* c = ActiveResultConsole();
             if (c && c->LineCount() >= 2) c->DeleteLine(c->LineCount() - 2);

@@ -176,6 +176,9 @@ public:
     char SQLDelimiter = 0;
     TFrameNotifyEvent OnInitialize, OnFinalize;
     TIsConnectedEvent OnIsConnected;
+    // True while the driver keeps a transaction open (a commit that failed
+    // on a locked file keeps it, so that 明示コミット can be tried again).
+    std::function<bool()> OnTransactionOpen;
     char CommandPrefix = 0, FavoriteExecutePrefix = 0;
     char ImportScriptFileNamePrefix = 0;
     winmsg::HWND MessageWindowHandle = 0;

@@ -265,6 +265,13 @@ void TOdbcConnection::Open() {
             odbcString = odbc::SetOdbcKey(odbcString, "Protocol", "7.4-0");
             added.push_back("Protocol");
         }
+        // an odbcinst.ini that turns the driver's logs on (Debian's does)
+        // would leave a log file in /tmp at every connect
+        for (const char* log : {"CommLog", "Debug"}) {
+            if (given(log)) continue;
+            odbcString = odbc::SetOdbcKey(odbcString, log, "0");
+            added.push_back(log);
+        }
     }
     bool sqliteNames = false;
     int busyMs = 0;

@@ -252,7 +252,10 @@ private:
         bool Changed = false;   // see AskChangesToRollBack
         bool Ran = false;       // a statement has run in it (SET TRANSACTION can no longer)
         int StepDepth = 0;      // steps running, outermost first
+        bool Pending = false;   // the last step's savepoint, released with the next step's
     } FTxn;
+    // Clears what the layer knows of a transaction that has ended.
+    void Forget();
     int FBusyMs = 0;      // SQLite: how long a locked file is waited for
     bool FBlockFetch = false;
     bool FGetDataBound = false;

@@ -196,10 +196,11 @@ void TOdbcQuery::ExecSQL() {
     Close();
     FRowsAffected = -1;
     CheckConnected();
-    // inside an open transaction a failure undoes only this statement
+    // inside an open transaction a failure undoes only this statement; the
+    // statement is let go after the undo (see InternalOpen)
+    TRun run;
     TOdbcConnection::TStep step(*FConnection, FSQL);
     try {
-        TRun run;
         SQLHSTMT st = Execute(run);
         SQLLEN rows = -1;
         if (SQL_SUCCEEDED(SQLRowCount(st, &rows))) FRowsAffected = rows;
@@ -212,10 +213,15 @@ void TOdbcQuery::ExecSQL() {
 
 void TOdbcQuery::InternalOpen() {
     CheckConnected();
-    // the whole fetch is one step: a row that fails to come undoes only this statement
+    // The whole fetch is one step: a row that fails to come undoes only this
+    // statement. The statement is let go after the undo: the PostgreSQL
+    // driver closes the cursor of a statement let go inside a transaction
+    // that its error has stopped only at the next statement, where the
+    // closing recurses without end (a crash).
+    TRun run;
     TOdbcConnection::TStep step(*FConnection, FSQL);
     try {
-        OpenAndFetch();
+        OpenAndFetch(run);
     } catch (EDatabaseError& e) {
         // a statement without a result set ran all the same: it is kept
         if (e.Message == kNoResultSet && !dynamic_cast<const EOdbcError*>(&e))
@@ -227,10 +233,9 @@ void TOdbcQuery::InternalOpen() {
     step.Done();
 }
 
-void TOdbcQuery::OpenAndFetch() {
+void TOdbcQuery::OpenAndFetch(TRun& run) {
     FRowsAffected = -1;
     FLoss = TTextLoss();
-    TRun run;
     SQLHSTMT st = Execute(run);
     SQLSMALLINT cols = 0;
     for (;;) {

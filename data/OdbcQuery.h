@@ -165,7 +165,7 @@ private:
     struct TFetch;
     void* Execute(TRun& run);        // returns the executed statement handle
     // Runs the statement and fetches its whole result (InternalOpen makes it one step).
-    void OpenAndFetch();
+    void OpenAndFetch(TRun& run);
     void Fetch(void* stmt);
     // A value that did not come through exactly: text whose characters
     // CP932 cannot hold were replaced, or a value the driver could only give

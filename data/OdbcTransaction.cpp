@@ -48,6 +48,12 @@ const std::string& NoSql() {
 
 // ---- what the layer knows, and what it tells
 
+void TOdbcConnection::Forget() {
+    FTxn.Changed = false;
+    FTxn.Ran = false;
+    FTxn.Pending = false;
+}
+
 void TOdbcConnection::Ended(TTransactionEnd How) {
     if (OnTransactionEnded) {
         const auto told = OnTransactionEnded;   // the handler may replace it
@@ -60,14 +66,12 @@ void TOdbcConnection::TransactionGone(bool Lost) {
         FLost = true;
         FTxn.Typed = false;
     }
-    FTxn.Changed = false;
-    FTxn.Ran = false;
+    Forget();
     Ended(Lost ? TTransactionEnd::Lost : TTransactionEnd::ServerEnded);
 }
 
 void TOdbcConnection::StatementEnded(TTransactionEnd How) {
-    FTxn.Changed = false;
-    FTxn.Ran = false;
+    Forget();
     if (FTxn.Level > 0)
         DriverInStep();
     else
@@ -110,8 +114,8 @@ void TOdbcConnection::EndStopped() {
 
 void TOdbcConnection::RaiseChangesLost(const char* Operation, const std::string& Said) {
     FTxn.Level = 0;
-    FTxn.Changed = false;
     FTxn.Own = false;
+    Forget();
     std::string text = std::string("接続が切断されているため、") + Operation +
                        "できません。トランザクションの変更は接続とともに失われました（コミットされていません）。再接続してください。";
     if (!Said.empty()) text += "\r\n" + Said;
@@ -150,8 +154,7 @@ void TOdbcConnection::BeginTrans() {
     SetAutoCommit(false);
     FTxn.Level = 1;
     FTxn.Own = false;
-    FTxn.Changed = false;
-    FTxn.Ran = false;
+    Forget();
 }
 
 void TOdbcConnection::BeginOwnTrans() {
@@ -182,8 +185,7 @@ void TOdbcConnection::CommitTrans() {
         FTxn.Level = 0;
         FTxn.Own = false;
         FTxn.Typed = false;
-        FTxn.Changed = false;
-        FTxn.Ran = false;
+        Forget();
         SQLSetConnectAttr(FDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
         if (!own) Ended(TTransactionEnd::RolledBack);
         e.Message = std::string(kCommitFailed) + "\r\n" + e.Message;
@@ -192,8 +194,7 @@ void TOdbcConnection::CommitTrans() {
     FTxn.Level = 0;
     FTxn.Own = false;
     FTxn.Typed = false;
-    FTxn.Changed = false;
-    FTxn.Ran = false;
+    Forget();
     SetAutoCommit(true);
     if (!own) Ended(TTransactionEnd::Committed);
 }
@@ -206,8 +207,7 @@ void TOdbcConnection::RollbackTrans() {
         std::string error;
         const bool done = RunOwn("ROLLBACK", &error);
         FTxn.Typed = false;
-        FTxn.Changed = false;
-        FTxn.Ran = false;
+        Forget();
         if (FLost) RaiseChangesLost("ロールバック", error);
         Ended(TTransactionEnd::RolledBack);
         if (!done) throw EDatabaseError(error);
@@ -220,8 +220,7 @@ void TOdbcConnection::RollbackTrans() {
     FTxn.Level = 0;
     FTxn.Own = false;
     FTxn.Typed = false;
-    FTxn.Changed = false;
-    FTxn.Ran = false;
+    Forget();
     if (!SQL_SUCCEEDED(r)) {
         SQLSetConnectAttr(FDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
         try {
@@ -270,7 +269,11 @@ TOdbcConnection::TStep::TStep(TOdbcConnection& Conn, const std::string& Sql) : F
         return;
     }
     std::string error, state;
-    if (FConn.RunOwn("SAVEPOINT zintavor_step", &error, &state)) {
+    // the last step's savepoint goes in the same round trip
+    const bool pending = FConn.FTxn.Pending;
+    FConn.FTxn.Pending = false;
+    if (FConn.RunOwn(pending ? "RELEASE SAVEPOINT zintavor_step;SAVEPOINT zintavor_step" : "SAVEPOINT zintavor_step",
+                     &error, &state)) {
         FSet = true;
         return;
     }
@@ -311,15 +314,13 @@ void TOdbcConnection::TStep::Done() {
     if (kind == TTxnStatement::Begin && !FInside) {
         // in auto-commit mode the user's BEGIN opens a transaction of the user's
         FConn.FTxn.Typed = true;
-        FConn.FTxn.Changed = false;
-        FConn.FTxn.Ran = false;
+        FConn.Forget();
         return;
     }
     if (FInside && EndsTransaction(kind)) {
         if (kind == TTxnStatement::CommitChain || kind == TTxnStatement::RollbackChain) {
             // the next transaction opened at once
-            FConn.FTxn.Changed = false;
-            FConn.FTxn.Ran = false;
+            FConn.Forget();
             FConn.Ended(EndOf(kind));
         } else {
             FConn.StatementEnded(EndOf(kind));
@@ -334,17 +335,20 @@ void TOdbcConnection::TStep::Done() {
     FSet = false;
     // a savepoint of the user's set, released or rolled back to took the step's with it, or stands above it
     if (kind == TTxnStatement::Savepoint || kind == TTxnStatement::Release || kind == TTxnStatement::RollbackTo) return;
-    std::string error, state;
-    if (FConn.RunOwn("RELEASE SAVEPOINT zintavor_step", &error, &state)) return;
-    if (FConn.FLost) ThrowLost(error);
     const TTxnStatement ended = odbc::LastTransactionEnd(FSql);
-    if (ended != TTxnStatement::Other) {
-        // a COMMIT or ROLLBACK among the statements of the text ended the transaction, savepoint and all
-        FConn.StatementEnded(EndOf(ended));
+    if (ended == TTxnStatement::Other) {
+        // released with the next step's savepoint, or with the transaction's end
+        FConn.FTxn.Pending = true;
         return;
     }
-    FConn.EndStopped();
-    throw EDatabaseError(kEnded);
+    // a COMMIT or ROLLBACK among the statements of the text ended the
+    // transaction, and the savepoint with it: nothing was undone
+    if (ended == TTxnStatement::CommitChain || ended == TTxnStatement::RollbackChain) {
+        FConn.Forget();
+        FConn.Ended(EndOf(ended));
+    } else {
+        FConn.StatementEnded(EndOf(ended));
+    }
 }
 
 void TOdbcConnection::TStep::Failed(EDatabaseError& E) {

@@ -137,6 +137,9 @@ void TMain::FormCreate() {
         };
         client->OnSQLError = [](void*, const std::exception& E, std::string& Msg) { Msg = MessageOf(E); };
         client->OnIsConnected = [this](void*, bool& Connected) { Connected = ADODriver->IsConnected(); };
+        client->OnTransactionOpen = [this] {
+            return ADODriver->IsConnected() && ADODriver->DataModule->ADOConnection1->InTransaction();
+        };
         client->OnUserCommand = [this](void* Sender, TCommandInterface& Command, bool& Handled) {
             ADODriver->HandleCommand(Sender, Command, Handled);
         };
@@ -525,6 +528,7 @@ void TMain::FormDestroy() {
             client->OnSQLError = nullptr;
             client->OnUserCommand = nullptr;
             client->OnIsConnected = nullptr;
+            client->OnTransactionOpen = nullptr;
             client->OnInitialize = nullptr;
             client->OnFinalize = nullptr;
             client->MessageWindowHandle = 0;

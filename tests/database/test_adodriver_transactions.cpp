@@ -881,3 +881,49 @@ TEST(DriverTransactionSqlite, ForeignKeysInsideTheTransactionSaysItHasNoEffect) 
     }
     EXPECT_EQ(s.Run("pragma foreign_keys").find(ignored), std::string::npos);
 }
+
+// PostgreSQL: a query whose error comes after its first block of 10,000
+// rows, while the driver reads it through a cursor, run as a query and as a
+// statement of unknown kind, in manual-commit mode, in a typed transaction
+// and in auto-commit mode, with the layer's keys and with the user's own:
+// only the query is undone, and the connection goes on.
+TEST(DriverTransactionPg, AQueryFailingAfterItsFirstBlockUndoesOnlyItself) {
+    DBTEST_REQUIRE_PG();
+    const std::string keys[] = {"", ";UseDeclareFetch=1;Fetch=100", ";Protocol=7.4-2", ";UseDeclareFetch=0"};
+    const std::string table = dbtest::UniqueName("txblock");
+    {
+        Session s(dbtest::PgConn());
+        s.Run("create table " + table + " (id integer primary key)");
+    }
+    for (const std::string& key : keys) {
+        Session s(dbtest::PgConn() + key);
+        for (const TSQLKind kind : {TSQLKind::Query, TSQLKind::Other}) {
+            for (const char* mode : {"manual", "typed", "auto"}) {
+                SCOPED_TRACE(key + " " + mode + (kind == TSQLKind::Query ? " query" : " other"));
+                s.Run("delete from " + table);
+                if (std::string(mode) == "manual") s.Command("Begin");
+                if (std::string(mode) == "typed") s.Run("begin");
+                s.Run("insert into " + table + " values (1)", TSQLKind::Insert);
+                std::string error = "(no error)";
+                try {
+                    s.Run("SELECT 10/(10500-g) FROM generate_series(1,11000) g", kind);
+                } catch (const std::exception& e) {
+                    error = e.what();
+                }
+                EXPECT_NE(error.find("division by zero"), std::string::npos) << error;
+                EXPECT_EQ(error.find(kEnded), std::string::npos) << error;
+                s.Run("insert into " + table + " values (2)", TSQLKind::Insert);
+                if (std::string(mode) == "manual") {
+                    EXPECT_EQ(s.Command("Commit"), "コミットしました。\r\n");
+                } else if (std::string(mode) == "typed") {
+                    EXPECT_EQ(s.Fails("commit"), "(no error)");
+                }
+                Session other(dbtest::PgConn());
+                EXPECT_EQ(other.Ids(table), "1,2");
+            }
+        }
+        EXPECT_TRUE(s.Ended.empty());
+    }
+    Session s(dbtest::PgConn());
+    s.Run("drop table " + table);
+}
