@@ -1551,7 +1551,16 @@ TEST_P(GridKeysTest, EveryWayATransactionEndsLeavesGridsShowingTheDatabaseOrSayi
             Settle();
             EXPECT_TRUE(ErrorLines(plain).empty()) << ErrorLines(plain)[0];
             EXPECT_EQ(Value("SELECT 単価 FROM " + Goods + " WHERE 商品番号 = 102"), "210");
-            if (way.Manual) frame->ExecuteScriptText("#RollBack;");
+            if (way.Manual) {
+                // the next commit commits the edit, and nothing the user saw rolled back
+                Click(frame->ToolBar1->widgetForAction(frame->Action_Commit));
+                Settle();
+                EXPECT_EQ(Committed(ConnString, "SELECT 単価 FROM " + Goods + " WHERE 商品番号 = 102"), "210");
+                if (pg) {
+                    EXPECT_EQ(Committed(ConnString, "select count(*) from " + log.Name), committed ? "1" : "0");
+                }
+                frame->ExecuteScriptText("#RollBack;");   // no transaction left open for the next case
+            }
         }
     }
 }
