@@ -27,8 +27,66 @@ namespace {
 
 const char* const kNotOpen = "内部エラー：オープンしていないデータセットをグリッド表示しようとしました";
 const char* const kDisconnected = "切断されたグリッドは更新できません。";
-const char* const kStale =
-    "ロールバックされました。このグリッドの行はデータベースの値と異なる可能性があります（再読み込みで読み直せます）。";
+// a grid whose statement is not a plain read of one table is not read again unasked
+const char* const kNotRun = "このグリッドの問い合わせは表をそのまま読むものではないため、自動では再実行していません。";
+const char* const kMayDiffer = "行はデータベースの値と異なる可能性があります（再読み込みで読み直せます）。";
+
+// What became of the transaction, first in what a grid says of its rows.
+const char* EndedHow(TForm_Grid::TRowsEnd Why) {
+    switch (Why) {
+    case TForm_Grid::TRowsEnd::Committed:
+        return "コミットされました。";
+    case TForm_Grid::TRowsEnd::RolledBack:
+        return "ロールバックされました。";
+    case TForm_Grid::TRowsEnd::ServerEnded:
+        return "トランザクションがエラーで終了しました（変更はすべてロールバックされました）。";
+    case TForm_Grid::TRowsEnd::Reconnected:
+        break;
+    }
+    return "再接続しました。";
+}
+
+// What a grid whose rows were not read again after Why says of them: those
+// of a record being edited (Editing), or of a statement that does not run
+// again unasked.
+std::string StaleLine(TForm_Grid::TRowsEnd Why, bool Editing) {
+    if (Editing) return std::string(EndedHow(Why)) + "このグリッドの" + kMayDiffer;
+    // after a reconnect its rows went with the old connection
+    // two lines, each of which fits the width of a grid
+    if (Why == TForm_Grid::TRowsEnd::Reconnected)
+        return std::string(EndedHow(Why)) + kNotRun + "\r\n再読み込みで実行します。";
+    return std::string(EndedHow(Why)) + kNotRun + "\r\n" + kMayDiffer;
+}
+
+// Whether the table a result's edits go to is a table, not a view (whose
+// own statement may call functions). PostgreSQL is asked: a result of a view
+// can be edited there. SQLite's driver names no column of a view, so such a
+// result is never editable. What cannot be asked counts as a view.
+bool WritesToTable(const TOdbcQuery& Query) {
+    TOdbcConnection* conn = Query.Connection();
+    if (!conn || !conn->PostgreSql()) return true;
+    std::string name;
+    for (char c : Query.UpdateTable()) name += c == '\'' ? std::string("''") : std::string(1, c);
+    try {
+        TOdbcQuery kind(conn);
+        kind.SetSQL("SELECT relkind FROM pg_catalog.pg_class WHERE oid = pg_catalog.to_regclass('" + name + "')");
+        kind.Open();
+        if (kind.Eof()) return false;
+        const std::string k = kind.Fields(0).AsString();
+        return k == "r" || k == "p";   // a table, a partitioned table
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// A plain read of one table: a result that can be edited (CanModify, the
+// one test of that) of a table, not a view, whose statement calls no
+// function. Only such a statement runs again without being asked.
+bool PlainRead(const TDataSet& D) {
+    if (!D.CanModify()) return false;
+    auto* query = dynamic_cast<const TOdbcQuery*>(&D);
+    return !query || (!odbc::CallsFunction(query->SQL()) && WritesToTable(*query));
+}
 
 QFont GridFont() {
     QFont f(QStringLiteral("IPAGothic"));
@@ -217,6 +275,7 @@ TForm_Grid::TForm_Grid(QWidget* Owner, std::unique_ptr<TDataSet> DataSet)
     UpdateColor();
     SyncView(false);
     SizeColumns();
+    FReadsAgain = PlainRead(*FDataSet);
     // text the result could not hold is said in the message area, as in the text layouts
     FLossLine = TextLossLine(FDataSet.get());
     ShowRowNotes();
@@ -338,7 +397,19 @@ void TForm_Grid::ClearErrors() {
 
 void TForm_Grid::ShowRowNotes() {
     if (!FLossLine.empty()) ShowError(FLossLine);
-    if (FRowsStale) ShowError(kStale);
+    if (!FStaleLine.empty()) ShowError(FStaleLine);
+}
+
+void TForm_Grid::RowsMayBeStale(const std::string& Line) {
+    if (Line == FStaleLine) return;
+    FStaleLine = Line;
+    ShowError(Line);
+}
+
+bool TForm_Grid::ReopenableClosed() const {
+    if (!FDataSet || FDataSet->Active()) return false;
+    auto* query = dynamic_cast<TOdbcQuery*>(FDataSet.get());
+    return query && query->Connection() && query->Connection()->Connected() && !query->Connection()->ConnectionLost();
 }
 
 void TForm_Grid::RowsReadAgain() {
@@ -599,38 +670,59 @@ void TForm_Grid::RowsEnded(TRowsEnd Why) {
         return;
     }
     if ((Why == TRowsEnd::Committed || Why == TRowsEnd::RolledBack) && !FPostedEdits) return;
+    FPostedEdits = false;
+    if (!FReadsAgain) {
+        // what its statement does beside reading (a function's writes, a
+        // sequence advanced) must not happen again unasked
+        if (Why == TRowsEnd::Reconnected) {
+            // its rows went with the old connection: nothing shown is stale
+            FStaleLine.clear();
+            ClearErrors();
+            ShowRowNotes();
+            ShowError(StaleLine(Why, false));
+        } else {
+            RowsMayBeStale(StaleLine(Why, false));
+        }
+        UpdateColor();
+        return;
+    }
     const TDataSetState state = DataSetOpen() ? FDataSet->State() : dsInactive;
     if (FCellEditor || state == dsEdit || state == dsInsert) {
         // reading again would drop the record being edited; after a commit
         // the posted edits are what the database holds, read back at each post
-        if (Why == TRowsEnd::Committed) {
-            FPostedEdits = false;
-            return;
-        }
-        FRowsStale = true;
-        ShowError(kStale);
+        if (Why == TRowsEnd::Committed) return;
+        RowsMayBeStale(StaleLine(Why, true));
         FlashError();
         return;
     }
+    QPointer<TForm_Grid> self = this;
+    const bool read = ReadRowsAgain(Why);
+    if (!self) return;
+    if (!read) FlashError();
+    if (!self) return;
+    SyncView(true);
+    UpdateColor();
+}
+
+bool TForm_Grid::ReadRowsAgain(TRowsEnd Why) {
     const int recNo = DataSetOpen() ? FDataSet->RecNo() : 0;
     QPointer<TForm_Grid> self = this;
     try {
         if (DataSetOpen()) FDataSet->Close();
         FDataSet->Open();
-        FPostedEdits = FRowsStale = false;
+        FPostedEdits = false;
+        FStaleLine.clear();
         RowsReadAgain();
         const int count = FDataSet->RecordCount();
         if (recNo > 0 && count > 0) FDataSet->SetRecNo(std::min(recNo, count));
+        return true;
     } catch (const std::exception& e) {
-        if (!self) return;
-        FRowsStale = DataSetOpen();
+        if (!self) return false;
+        FStaleLine = DataSetOpen() ? StaleLine(Why, true) : "";
         ShowError(MessageOf(e));
-        if (FRowsStale) ShowError(kStale);
-        FlashError();
+        if (!FStaleLine.empty()) ShowError(FStaleLine);
+        return false;
     }
-    if (!self) return;
-    SyncView(true);
-    UpdateColor();
 }
 
 void TForm_Grid::Action_FirstExecute() {
@@ -730,12 +822,14 @@ void TForm_Grid::Action_RefreshExecute() {
         auto idle = ScopeExit([this, &self] {
             if (self) Busy = false;
         });
-        if (DataSetOpen()) {
+        if (DataSetOpen() || ReopenableClosed()) {
+            // also a grid that was not read again at a reconnect: the user asks for it now
             try {
                 SetGridReadOnly(true);
-                FDataSet->Close();
+                if (DataSetOpen()) FDataSet->Close();
                 FDataSet->Open();
-                FPostedEdits = FRowsStale = false;
+                FPostedEdits = false;
+                FStaleLine.clear();
                 RowsReadAgain();
             } catch (const std::exception& e) {
                 ShowError(MessageOf(e));

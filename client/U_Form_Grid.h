@@ -68,15 +68,23 @@ public:
         Reconnected,   // the connection was made again: the rows are read from it
     };
     // The connection's transaction ended or the connection was made again.
-    // A grid that posted edits (after a commit or a rollback), every grid
-    // (after the server ended the transaction, or a reconnect) reads its rows
-    // again, keeping its mode and, where it can, its record. One whose record
-    // is still being edited keeps it; after a rollback it says instead, in the
-    // error editor, that its rows may not be what the database holds.
+    // Only a grid whose statement is a plain read of one table (the result
+    // can be edited, of a table, not a view, and the statement calls no
+    // function: ReadsAgainUnasked)
+    // reads its rows again: one that posted edits (after a commit or a
+    // rollback), every one (after the server ended the transaction, or a
+    // reconnect), keeping its mode and, where it can, its record. One whose
+    // record is still being edited keeps it; after a rollback or the
+    // server's end it says instead, in the error editor, what became of the
+    // transaction and that its rows may not be what the database holds. Any other grid runs nothing: it says so (its rows may
+    // be stale, or, after a reconnect, not read), and 再読み込み reads them.
     void RowsEnded(TRowsEnd Why);
-    // The rows may differ from the database (a rollback undid posted edits
-    // that could not be read again).
-    bool RowsStale() const { return FRowsStale; }
+    // The rows may differ from the database (a transaction's end that they
+    // were not read again after).
+    bool RowsStale() const { return !FStaleLine.empty(); }
+    // Whether the grid's statement may run again without being asked: a plain
+    // read of one table (not a view), as decided when the grid was made.
+    bool ReadsAgainUnasked() const { return FReadsAgain; }
 
     // The connection may have closed or changed: a grid whose dataset it
     // closed drops its cell editor and rows (it shows no edit any more).
@@ -142,6 +150,13 @@ private:
     void ShowRowNotes();
     // The rows were read again: the message area says what it says of them.
     void RowsReadAgain();
+    // The rows may differ from the database: Line says why, kept while they are shown.
+    void RowsMayBeStale(const std::string& Line);
+    // Reads the rows again after Why (the dataset closed and opened), the
+    // record kept where it can be; an error is shown. False when it failed.
+    bool ReadRowsAgain(TRowsEnd Why);
+    // Whether the dataset is closed but its connection is there to open it again (a reconnect).
+    bool ReopenableClosed() const;
     // Text typed into the cell at Index that the record refused goes back into
     // an editor of that cell, to be mended or dropped with Escape.
     void KeepRefusedText(const QPersistentModelIndex& Index, const QString& Typed);
@@ -165,7 +180,8 @@ private:
     QPointer<QWidget> FCellEditor;   // the open cell editor
     bool FEditRefused = false;       // the open cell editor's text was refused just now
     bool FPostedEdits = false;       // edits posted or records deleted since the rows were read
-    bool FRowsStale = false;         // a rollback undid posted edits the grid still shows
+    bool FReadsAgain = false;        // a plain read of one table: read again after a transaction ends (ReadsAgainUnasked)
+    std::string FStaleLine;          // why the rows shown may differ from the database (empty: they do not)
     int FErrorBoxHeight = 31;      // the error editor's own height
     std::string FLastRefusal;      // the refusal shown last, while the editor holds it
     std::string FLossLine;         // what the rows shown lost of their text, said under the grid

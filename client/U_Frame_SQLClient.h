@@ -113,9 +113,11 @@ public:
     void LoadConnectionObjectTrees() override;
     // The grids write their records first (WriteGridEdits).
     bool ConnectionGoing() override;
-    // Every grid of every result page hears of it (TForm_Grid::RowsEnded).
+    // A commit or rollback, however made (a button, a command, typed SQL):
+    // every grid of every result page hears of it (TForm_Grid::RowsEnded).
     void TransactionEnded(bool Committed) override;
-    // Every grid of every result page reads its rows from the connection again.
+    // Every grid of every result page whose statement is a plain read of a
+    // table reads its rows from the connection again; the others say why not.
     void ConnectionMadeAgain() override;
     // The server ended the connection (Lost) or the open transaction, the
     // transaction's changes undone (the error that found it says so). Called
@@ -123,7 +125,8 @@ public:
     // has returned: after a lost connection the caption and the object tree
     // show no connection, and "明示コミット"/"明示ロールバック" say that the
     // transaction's changes were lost, until the next connect; after an ended
-    // transaction every grid reads its rows again.
+    // transaction every grid reads its rows again or says they may differ
+    // (TForm_Grid::RowsEnded).
     void ServerEnded(bool Lost);
     void SetActiveScriptFolder(const std::string& Folder) override;
     bool GetActiveScriptOutputSQL() const override;

@@ -380,6 +380,25 @@ TSingleTable SingleTable(std::string_view sql) {
     return out;
 }
 
+bool CallsFunction(std::string_view sql) {
+    // the words that may stand before a bracketed group that is no call
+    static const char* const kWords[] = {
+        "ALL",    "AND",     "ANY",    "ARRAY",    "AS",     "BETWEEN", "BY",     "CASE",     "DISTINCT",
+        "ELSE",   "ESCAPE",  "EXCEPT", "EXISTS",   "FETCH",  "FILTER",  "FOR",    "FROM",     "HAVING",
+        "ILIKE",  "IN",      "INTERSECT", "IS",    "JOIN",   "LIKE",    "LIMIT",  "MATERIALIZED", "NOT",
+        "OF",     "OFFSET",  "ON",     "OR",       "OVER",   "RECURSIVE", "RETURNING", "ROW", "SELECT",
+        "SIMILAR", "SOME",   "THEN",   "TO",       "UNION",  "USING",   "VALUES", "WHEN",     "WHERE",
+        "WITH",   "WITHIN"};
+    const std::vector<TSqlToken> tokens = SqlTokens(sql);
+    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+        if (!IsName(tokens[i]) || !IsPunct(tokens[i + 1], '(')) continue;
+        bool word = false;
+        for (const char* w : kWords) word = word || IsWord(tokens[i], w);
+        if (!word) return true;
+    }
+    return false;
+}
+
 namespace {
 // The tokens of a PostgreSQL text the copy check looks at: words (upper
 // case), "(", ")" and ";"; every other token is an empty string.

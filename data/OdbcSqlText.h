@@ -43,6 +43,14 @@ struct TSingleTable {
     bool StarOnly = false;
 };
 TSingleTable SingleTable(std::string_view sql);
+// Whether a statement calls a function (or a procedure): a name followed by
+// "(" that is not an SQL word taking a bracketed group (IN, EXISTS, VALUES,
+// AND, ...). What a function does beside giving a value (a row written to a
+// log, a sequence advanced) it does again each time the statement runs, so a
+// result whose statement calls one is never read again unasked. Built-in
+// functions count too (which are pure is not known here), as do casts to a
+// sized type ("varchar(10)").
+bool CallsFunction(std::string_view sql);
 // Whether a PostgreSQL statement text (one statement or several separated by
 // ";") holds a statement that would move its data through the connection
 // itself: COPY ... FROM STDIN or TO STDOUT (after an optional PROGRAM), or a

@@ -233,7 +233,8 @@ struct GridKeysTest : ::testing::TestWithParam<Db>, testutil::WithApp {
         TADODriver& Driver;
         winmsg::TMessageWindow Centre;
         std::unique_ptr<TFrameSQLClient> Frame;
-        explicit TransactionWindow(TADODriver& driver)
+        // Manual: switched to explicit commits; else left in auto-commit mode.
+        explicit TransactionWindow(TADODriver& driver, bool Manual = true)
             : Driver(driver), Frame(std::make_unique<TFrameSQLClient>(nullptr, Centre.Handle())) {
             Frame->SQLDelimiter = ';';
             Frame->CommandPrefix = '#';
@@ -257,7 +258,7 @@ struct GridKeysTest : ::testing::TestWithParam<Db>, testutil::WithApp {
             Frame->resize(1000, 800);
             Frame->show();
             QApplication::setActiveWindow(Frame.get());
-            Click(Frame->ToolBar1->widgetForAction(Frame->Action_AutoCommitToggle));
+            if (Manual) Click(Frame->ToolBar1->widgetForAction(Frame->Action_AutoCommitToggle));
         }
         ~TransactionWindow() {
             Driver.OnTransactionEnded = nullptr;
@@ -1286,6 +1287,355 @@ TEST_P(GridKeysTest, TheConnectionGoesOnlyOnceTheGridsRecordIsWritten) {
                 Driver.Connect("UDL:" + Udl);
             }
             EXPECT_EQ(Value("SELECT 商品名 FROM " + Goods + " WHERE 商品番号 = 102"), "鮭むすび");
+        }
+    }
+}
+
+
+// What a grid that was not read again says (after a reconnect its rows went
+// with the old connection; after a transaction's end they are still shown).
+const Lines kNotRunAtReconnect = {
+    "再接続しました。このグリッドの問い合わせは表をそのまま読むものではないため、自動では再実行していません。",
+    "再読み込みで実行します。"};
+Lines NotReadAgain(const char* Ended) {
+    return {std::string(Ended) + "このグリッドの問い合わせは表をそのまま読むものではないため、自動では再実行していません。",
+            "行はデータベースの値と異なる可能性があります（再読み込みで読み直せます）。"};
+}
+
+// A log table and, on PostgreSQL, a function that writes a row into it (and
+// gives the number of rows) and a sequence: statements that must run only
+// when the user runs them.
+struct TLog {
+    GridKeysTest& T;
+    std::string Name = "log_" + dbtest::UniqueName("l");
+    explicit TLog(GridKeysTest& t) : T(t) {
+        T.Run("CREATE TABLE " + Name + " (n INTEGER)");
+        if (T.GetParam() != Db::PostgreSQL) return;
+        T.Run("CREATE FUNCTION add_" + Name + "(t text) RETURNS integer AS $$ INSERT INTO " + Name +
+              " VALUES (1); SELECT count(*)::integer FROM " + Name + " $$ LANGUAGE sql");
+        T.Run("CREATE SEQUENCE " + Name + "_sq");
+        T.Run("CREATE VIEW " + Name + "_v AS SELECT 商品番号, add_" + Name + "('view') AS n FROM " + T.Goods +
+              " WHERE 商品番号 = 101");
+    }
+    ~TLog() {
+        try {
+            if (!T.Driver.IsConnected()) return;
+            if (T.GetParam() == Db::PostgreSQL) {
+                T.Run("DROP VIEW " + Name + "_v");
+                T.Run("DROP FUNCTION add_" + Name + "(text)");
+                T.Run("DROP SEQUENCE " + Name + "_sq");
+            }
+            T.Run("DROP TABLE " + Name);
+        } catch (...) {
+        }
+    }
+    TLog(const TLog&) = delete;
+    TLog& operator=(const TLog&) = delete;
+};
+
+// The first value of a query on a connection of its own (what the database
+// holds for everyone, outside the window's transaction).
+std::string Committed(const std::string& ConnString, const std::string& Sql) {
+    TOdbcConnection other;
+    other.SetConnectionString(ConnString);
+    other.Open();
+    return odbctest::Query(other, Sql)->Fields(0).AsString();
+}
+
+// After "#ReConnect" only a grid whose statement is a plain read of one table
+// (a result the grid can edit, calling no function) reads its rows again.
+// Any other grid runs nothing: a function's writes are not made again, a
+// sequence does not advance; it says why its rows are gone, and 再読み込み
+// runs its statement when the user asks.
+TEST_P(GridKeysTest, AfterAReconnectOnlyAPlainReadOfATableRunsAgain) {
+    const bool pg = GetParam() == Db::PostgreSQL;
+    TLog log(*this);
+    const struct {
+        std::string Sql;
+        int PriceColumn;       // the column showing 102's 単価 of a plain read; -1: not a plain read
+        std::string Counter;   // a query whose value each run of the statement adds one to
+        bool PgOnly;
+    } cases[] = {
+        {"select * from " + Goods + " order by 1", 2, "", false},
+        {"SELECT 商品番号 AS 番号, 単価 FROM " + Goods + " 商 WHERE 単価 > 100 ORDER BY 1", 1, "", false},
+        {"select 商品番号, upper(商品名) from " + Goods + " order by 1", -1, "", false},
+        {"select count(*) from " + Goods, -1, "", false},
+        {"select a.商品番号, b.単価 from " + Goods + " a join " + Goods + " b on b.商品番号 = a.商品番号 order by 1", -1,
+         "", false},
+        {"select 1 + 1", -1, "", false},
+        {"SELECT add_" + log.Name + "('grid')", -1, "select count(*) from " + log.Name, true},
+        {"select nextval('" + log.Name + "_sq')", -1, "select last_value from " + log.Name + "_sq", true},
+        {"select 商品番号, add_" + log.Name + "('grid') from " + Goods + " where 商品番号 = 101", -1,
+         "select count(*) from " + log.Name, true},
+        // a view (which calls the function)
+        {"select * from " + log.Name + "_v", -1, "select count(*) from " + log.Name, true},
+    };
+    winmsg::TMessageWindow centre;
+    for (const auto& c : cases) {
+        if (c.PgOnly && !pg) continue;
+        SCOPED_TRACE(c.Sql);
+        Run("DELETE FROM " + log.Name);
+        if (pg) Run("SELECT setval('" + log.Name + "_sq', 1, false)");
+        auto frame = Frame(centre);
+        auto freeFrame = ScopeExit([&] { FreeFrame(frame); });
+        frame->ExecuteScriptText("#Grid;" + c.Sql + ";");
+        TResultGridPages& pages = *frame->ActiveResultPage()->Panel_PageBase;
+        ASSERT_EQ(pages.Count(), 1);
+        TForm_Grid& g = *pages.Grid(0);
+        Settle();
+        const int rows = g.Model()->rowCount();
+        ASSERT_GT(rows, 0);
+        EXPECT_EQ(g.ReadsAgainUnasked(), c.PriceColumn >= 0);
+        if (!c.Counter.empty()) {
+            ASSERT_EQ(Value(c.Counter), "1");
+        }
+        Run("UPDATE " + Goods + " SET 単価 = 999 WHERE 商品番号 = 102");
+
+        frame->ExecuteScriptText("#ReConnect;");
+        Settle();
+        ASSERT_TRUE(Driver.IsConnected());
+        if (c.PriceColumn >= 0) {
+            EXPECT_EQ(g.Model()->rowCount(), rows);
+            EXPECT_EQ(Cell(g, 1, c.PriceColumn), "999") << "read again";
+            EXPECT_TRUE(ErrorLines(g).empty());
+        } else {
+            EXPECT_EQ(g.Model()->rowCount(), 0) << "its rows went with the old connection";
+            EXPECT_EQ(ErrorLines(g), kNotRunAtReconnect);
+            if (!c.Counter.empty()) {
+                EXPECT_EQ(Value(c.Counter), "1") << "run once, by the user";
+            }
+            // asked for: run
+            Click(g.ToolBar1->widgetForAction(g.Action_Refresh));
+            Settle();
+            EXPECT_EQ(g.Model()->rowCount(), rows);
+            EXPECT_TRUE(ErrorLines(g).empty());
+            if (!c.Counter.empty()) {
+                EXPECT_EQ(Value(c.Counter), "2");
+            }
+        }
+        Run("UPDATE " + Goods + " SET 単価 = 180 WHERE 商品番号 = 102");
+    }
+}
+
+// Every way a transaction ends (typed COMMIT, ROLLBACK, END, ABORT, the
+// commands #Commit and #RollBack, the 明示コミット and 明示ロールバック
+// buttons, #ReConnect, the server ending it), in explicit-commit mode and
+// after a typed BEGIN, with three grids: a plain read of the table and a read
+// whose statement calls a function, each with an edit posted in the
+// transaction, and a grid of a statement that is no read of a table (on
+// PostgreSQL a function that writes a log row). The plain read shows what
+// the database holds (asked on a connection of its own), and its cell can
+// be edited again; the others run nothing again and, where their rows may
+// differ, say so.
+TEST_P(GridKeysTest, EveryWayATransactionEndsLeavesGridsShowingTheDatabaseOrSayingTheyMayNot) {
+    const bool pg = GetParam() == Db::PostgreSQL;
+    TLog log(*this);
+    enum TEnd { Commits, RollsBack, ServerEnds, Reconnects };
+    struct TWay {
+        const char* Name;
+        bool Manual;              // explicit-commit mode; else auto-commit mode with a typed BEGIN
+        TEnd End;
+        std::string Script;       // run in the window; empty: a button
+        QAction* TFrameSQLClient::*Button;
+        bool PgOnly, SqliteOnly;
+        bool WholeRollback;       // on PostgreSQL the driver rolls the whole transaction back on an error
+    };
+    const std::string duplicate = "INSERT OR ROLLBACK INTO " + Goods + " VALUES (101, '重複', 1, NULL);";
+    const TWay ways[] = {
+        {"明示コミット", true, Commits, "", &TFrameSQLClient::Action_Commit, false, false, false},
+        {"明示ロールバック", true, RollsBack, "", &TFrameSQLClient::Action_RollBack, false, false, false},
+        {"#Commit", true, Commits, "#Commit;\r\n#Begin;", nullptr, false, false, false},
+        {"#RollBack", true, RollsBack, "#RollBack;\r\n#Begin;", nullptr, false, false, false},
+        {"COMMIT typed", true, Commits, "COMMIT;", nullptr, false, false, false},
+        {"ROLLBACK typed", true, RollsBack, "ROLLBACK;", nullptr, false, false, false},
+        {"END typed", true, Commits, "END;", nullptr, false, false, false},
+        {"ABORT typed", true, RollsBack, "ABORT;", nullptr, true, false, false},
+        {"#ReConnect", true, Reconnects, "#ReConnect;", nullptr, false, false, false},
+        {"the server ends it", true, ServerEnds, "select 1/0;", nullptr, true, false, true},
+        {"BEGIN, COMMIT", false, Commits, "COMMIT;", nullptr, false, false, false},
+        {"BEGIN, ROLLBACK", false, RollsBack, "ROLLBACK;", nullptr, false, false, false},
+        {"BEGIN, END", false, Commits, "END;", nullptr, false, false, false},
+        {"BEGIN, ABORT", false, RollsBack, "ABORT;", nullptr, true, false, false},
+        {"BEGIN, #ReConnect", false, Reconnects, "#ReConnect;", nullptr, false, false, false},
+        {"BEGIN, the server ends it", false, ServerEnds, "select 1/0;", nullptr, true, false, true},
+        {"BEGIN, SQLite ends it", false, ServerEnds, duplicate, nullptr, false, true, false},
+    };
+    const char* const rolledBack = "ロールバックされました。";
+    const char* const serverEnded = "トランザクションがエラーで終了しました（変更はすべてロールバックされました）。";
+    for (const TWay& way : ways) {
+        if ((way.PgOnly && !pg) || (way.SqliteOnly && pg)) continue;
+        SCOPED_TRACE(way.Name);
+        Run("DELETE FROM " + log.Name);
+        Run("UPDATE " + Goods + " SET 単価 = 180 WHERE 商品番号 = 102");
+        Run("UPDATE " + Goods + " SET 単価 = 240 WHERE 商品番号 = 103");
+        if (way.WholeRollback) Driver.ConnectByConnectionString(ConnString + ";Protocol=7.4-1", "whole");
+        auto connectAgain = ScopeExit([&] {
+            if (way.WholeRollback || !Driver.IsConnected()) Driver.Connect("UDL:" + Udl);
+        });
+        {
+            TransactionWindow frame(Driver, way.Manual);
+            ASSERT_EQ(frame->IsAutoCommit, !way.Manual);
+            if (!way.Manual) frame->ExecuteScriptText("BEGIN;");
+            const std::string other = pg ? "SELECT add_" + log.Name + "('grid')" : "select count(*) from " + Goods;
+            frame->ExecuteScriptText("#Grid;select * from " + Goods + " order by 1;select 商品番号, 商品名, 単価, 備考, "
+                                     "upper(商品名) as 大文字 from " + Goods + " order by 1;" + other + ";");
+            TResultGridPages& pages = *frame->ActiveResultPage()->Panel_PageBase;
+            ASSERT_EQ(pages.Count(), 3);
+            TForm_Grid& plain = *pages.Grid(0);
+            TForm_Grid& calls = *pages.Grid(1);
+            TForm_Grid& none = *pages.Grid(2);
+            EXPECT_TRUE(plain.ReadsAgainUnasked());
+            EXPECT_FALSE(calls.ReadsAgainUnasked());
+            EXPECT_FALSE(none.ReadsAgainUnasked());
+            // 102 at 200 in the plain read, 103 at 300 in the other, each posted with the button
+            const struct {
+                TForm_Grid* Grid;
+                int Row;
+                const char* Price;
+            } posts[] = {{&plain, 1, "200"}, {&calls, 2, "300"}};
+            for (const auto& post : posts) {
+                pages.PageControl1->setCurrentWidget(post.Grid);
+                Settle();
+                UpdateMode(*post.Grid);
+                ClickCell(*post.Grid, post.Row, 2);
+                TypeIntoGrid(*post.Grid, post.Price);
+                Click(post.Grid->ToolBar1->widgetForAction(post.Grid->Action_Post));
+                Settle();
+                ASSERT_EQ(Cell(*post.Grid, post.Row, 2), post.Price);
+                ASSERT_TRUE(ErrorLines(*post.Grid).empty()) << ErrorLines(*post.Grid)[0];
+            }
+            const std::string noneShows = Cell(none, 0, 0);
+
+            if (way.Button) Click(frame->ToolBar1->widgetForAction(frame.Frame.get()->*way.Button));
+            else frame->ExecuteScriptText(way.Script);
+            Settle();
+            ASSERT_TRUE(Driver.IsConnected());
+
+            const bool committed = way.End == Commits;
+            const std::string price102 = Committed(ConnString, "SELECT 単価 FROM " + Goods + " WHERE 商品番号 = 102");
+            const std::string price103 = Committed(ConnString, "SELECT 単価 FROM " + Goods + " WHERE 商品番号 = 103");
+            EXPECT_EQ(price102, committed ? "200" : "180");
+            EXPECT_EQ(price103, committed ? "300" : "240");
+            // the plain read shows what the database holds, in update mode, and says nothing
+            EXPECT_EQ(Cell(plain, 1, 2), price102);
+            EXPECT_FALSE(plain.GridReadOnly());
+            EXPECT_TRUE(ErrorLines(plain).empty()) << ErrorLines(plain)[0];
+            EXPECT_FALSE(plain.RowsStale());
+            // nothing ran again: the log holds the one row of the transaction, if it was committed
+            if (pg) {
+                EXPECT_EQ(Committed(ConnString, "select count(*) from " + log.Name), committed ? "1" : "0");
+            }
+            if (way.End == Reconnects) {
+                for (TForm_Grid* g : {&calls, &none}) {
+                    EXPECT_EQ(g->Model()->rowCount(), 0);
+                    EXPECT_EQ(ErrorLines(*g), kNotRunAtReconnect);
+                }
+            } else {
+                // what the grid that calls a function posted stays shown, and it says that it may differ
+                EXPECT_EQ(Cell(calls, 2, 2), "300");
+                EXPECT_EQ(ErrorLines(calls), NotReadAgain(committed                 ? "コミットされました。"
+                                                          : way.End == ServerEnds ? serverEnded
+                                                                                  : rolledBack));
+                EXPECT_TRUE(calls.RowsStale());
+                EXPECT_EQ(Cell(none, 0, 0), noneShows);
+                // one that posted nothing is told only when the server ended the transaction
+                if (way.End == ServerEnds) EXPECT_EQ(ErrorLines(none), NotReadAgain(serverEnded));
+                else EXPECT_TRUE(ErrorLines(none).empty()) << ErrorLines(none)[0];
+            }
+            // the cell of the plain read is edited again: no other session changed the record
+            pages.PageControl1->setCurrentWidget(&plain);
+            Settle();
+            ClickCell(plain, 1, 2);
+            TypeIntoGrid(plain, "210");
+            Click(plain.ToolBar1->widgetForAction(plain.Action_Post));
+            Settle();
+            EXPECT_TRUE(ErrorLines(plain).empty()) << ErrorLines(plain)[0];
+            EXPECT_EQ(Value("SELECT 単価 FROM " + Goods + " WHERE 商品番号 = 102"), "210");
+            if (way.Manual) {
+                // the next commit commits the edit, and nothing the user saw rolled back
+                Click(frame->ToolBar1->widgetForAction(frame->Action_Commit));
+                Settle();
+                EXPECT_EQ(Committed(ConnString, "SELECT 単価 FROM " + Goods + " WHERE 商品番号 = 102"), "210");
+                if (pg) {
+                    EXPECT_EQ(Committed(ConnString, "select count(*) from " + log.Name), committed ? "1" : "0");
+                }
+                frame->ExecuteScriptText("#RollBack;");   // no transaction left open for the next case
+            }
+        }
+    }
+}
+
+
+// A grid's Post that finds the connection gone, or whose failure ends the
+// transaction on the server (a trigger that rolls everything back), says
+// only what happened: that the open transaction's changes were lost or
+// rolled back only where the user had a transaction open (explicit-commit
+// mode, a typed BEGIN), never in auto-commit mode, where the post's own
+// change was all there was and it was not made.
+TEST_P(GridKeysTest, APostThatFindsTheConnectionOrTransactionGoneSaysOnlyWhatHappened) {
+    const bool pg = GetParam() == Db::PostgreSQL;
+    if (pg) {
+        Run("CREATE FUNCTION " + Goods + "_no13() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION '単価 13 は使えません'; "
+            "END $$ LANGUAGE plpgsql");
+        Run("CREATE TRIGGER " + Goods + "_no13 BEFORE UPDATE ON " + Goods + " FOR EACH ROW WHEN (NEW.単価 = 13) "
+            "EXECUTE FUNCTION " + Goods + "_no13()");
+    } else {
+        Run("CREATE TRIGGER " + Goods + "_no13 BEFORE UPDATE ON " + Goods +
+            " WHEN NEW.単価 = 13 BEGIN SELECT RAISE(ROLLBACK, '単価 13 は使えません'); END");
+    }
+    auto dropFunction = ScopeExit([&] {
+        if (!pg) return;
+        try {
+            if (!Driver.IsConnected()) Driver.Connect("UDL:" + Udl);
+            Run("DROP FUNCTION " + Goods + "_no13() CASCADE");
+        } catch (...) {
+        }
+    });
+    const char* const lost = "データベースとの接続が切断されました。再接続してください。";
+    const char* const changesLost = "開いていたトランザクションの変更は、コミットされずに失われました。";
+    // said under the grid once the transaction's end has reached it
+    const std::string ended = "トランザクションがエラーで終了しました（変更はすべてロールバックされました）。"
+                              "このグリッドの行はデータベースの値と異なる可能性があります（再読み込みで読み直せます）。";
+    enum TMode { Auto, Manual, TypedBegin };
+    const char* const modeNames[] = {"auto-commit", "explicit commits", "typed BEGIN"};
+    for (const bool connectionGoes : {true, false}) {
+        if (connectionGoes && !pg) continue;   // a file has no connection to lose
+        for (const TMode mode : {Auto, Manual, TypedBegin}) {
+            SCOPED_TRACE(std::string(modeNames[mode]) + (connectionGoes ? ", the connection goes" : ", a trigger ends it"));
+            if (pg && !connectionGoes) Driver.ConnectByConnectionString(ConnString + ";Protocol=7.4-1", "whole");
+            auto connectAgain = ScopeExit([&] { Driver.Connect("UDL:" + Udl); });
+            TransactionWindow frame(Driver, mode == Manual);
+            if (mode == TypedBegin) frame->ExecuteScriptText("BEGIN;");
+            frame->ExecuteScriptText("#Grid;select * from " + Goods + " order by 1;");
+            TResultGridPages& pages = *frame->ActiveResultPage()->Panel_PageBase;
+            ASSERT_EQ(pages.Count(), 1);
+            TForm_Grid& g = *pages.Grid(0);
+            Settle();
+            UpdateMode(g);
+            ClickCell(g, 1, 2);
+            TypeIntoGrid(g, connectionGoes ? "555" : "13");
+            if (connectionGoes) {
+                TOdbcConnection killer;
+                killer.SetConnectionString(ConnString);
+                killer.Open();
+                odbctest::Query(killer, "select pg_terminate_backend(" + Value("select pg_backend_pid()") + ")");
+            }
+            Click(g.ToolBar1->widgetForAction(g.Action_Post));
+            Settle();
+            const std::string said = g.KZNEditor1->Lines().GetText();
+            const bool userTransaction = mode != Auto;
+            if (connectionGoes) {
+                EXPECT_NE(said.find(lost), std::string::npos) << said;
+                EXPECT_EQ(said.find(changesLost) != std::string::npos, userTransaction) << said;
+            } else {
+                EXPECT_NE(said.find("単価 13 は使えません"), std::string::npos) << said;
+                EXPECT_EQ(said.find(ended) != std::string::npos, userTransaction) << said;
+                EXPECT_EQ(said.find(changesLost), std::string::npos) << said;
+            }
+            EXPECT_EQ(said.find("zintavor_step"), std::string::npos) << said;
+            Settle();
+            EXPECT_EQ(Committed(ConnString, "SELECT 単価 FROM " + Goods + " WHERE 商品番号 = 102"), "180");
+            if (mode == Manual && Driver.IsConnected()) frame->ExecuteScriptText("#RollBack;");
         }
     }
 }

@@ -398,4 +398,30 @@ TEST(SelectListColumns, NamesTheColumnEachItemStandsFor) {
     EXPECT_EQ(odbc::SelectListColumns("select * from t union select * from u", star), V{});
 }
 
+TEST(CallsFunction, TellsAStatementThatCallsAFunctionAnywhere) {
+    const struct {
+        const char* Sql;
+        bool Calls;
+    } cases[] = {
+        {"select * from t order by 1", false},
+        {"SELECT 番号 AS 番, 単価 FROM 商品 商 WHERE 単価 > 100 AND (a = 1 OR b IN (1, 2)) ORDER BY 1", false},
+        {"select a from t where exists (select 1 from u where u.a in (select a from v)) and not (a between (1) and (2))",
+         false},
+        {"with w (n) as (select 1) select a from t", true},   // w's column list is taken for a call
+        {"with w as not materialized (select 1) select a from t where a = any (values (1), (2))", false},
+        {"select 'f(x)', \"g\" from t -- h(1)\n /* i(2) */", false},
+        {"select a from t where b like ('x%') escape ('!') limit (5) offset (1)", false},
+        {"select add_log('grid')", true},
+        {"SELECT nextval('sq')", true},
+        {"select *, upper(名前) from t", true},
+        {"select a from t where b = \"関数\"(1)", true},
+        {"select a from t where b = s.f (1)", true},
+        {"select count(*) from t", true},
+        {"select cast(a as varchar(10)) from t", true},
+        {"select a from t where b > (select max(b) from u)", true},
+        {"select a from t order by coalesce(b, 0)", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(odbc::CallsFunction(c.Sql), c.Calls) << c.Sql;
+}
+
 }  // namespace
