@@ -1,9 +1,14 @@
 #include "OdbcConnection.h"
 
 #include <dlfcn.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
+#include <set>
 
 #include "AppException.h"
 #include "OdbcConnectString.h"
@@ -123,14 +128,21 @@ void* OpenDriverLibrary(const std::string& lib) {
 }
 }  // namespace
 
-std::string DriverLibrary(const std::string& odbcString) {
-    // the installer library of the driver manager reads odbc.ini and odbcinst.ini
-    using Profile = int (*)(const char*, const char*, const char*, char*, int, const char*);
+namespace {
+// the installer library of the driver manager reads odbc.ini and odbcinst.ini
+using Profile = int (*)(const char*, const char*, const char*, char*, int, const char*);
+Profile ProfileReader() {
     static Profile profile = [] {
         void* lib = dlopen("libodbcinst.so.2", RTLD_LAZY | RTLD_LOCAL);
         if (!lib) lib = dlopen("libodbcinst.so", RTLD_LAZY | RTLD_LOCAL);
         return lib ? reinterpret_cast<Profile>(dlsym(lib, "SQLGetPrivateProfileString")) : nullptr;
     }();
+    return profile;
+}
+}  // namespace
+
+std::string DriverLibrary(const std::string& odbcString) {
+    const Profile profile = ProfileReader();
     if (!profile) return std::string();
     std::string driver, dsn;
     for (const auto& [k, v] : SplitConnectString(odbcString)) {
@@ -159,6 +171,78 @@ bool DriverIsAnsiOnly(const std::string& library) {
     dlclose(h);
     return narrow && !wide;
 }
+
+namespace {
+// The PostgreSQL driver's log files of this process. CommLog=0 and Debug=0
+// in the connection string keep its logs off while a connection is open, but
+// at the disconnect of the process's last connection the driver falls back to
+// the CommLog and Debug of its own section of odbcinst.ini (read once, from
+// its fixed section name), and CommLog=1 there (Debian's default) writes a
+// line ("PQfinish: ...") to a new file in the section's Logdir, else /tmp;
+// Debug=1 there starts its other log as soon as the library is loaded.
+// Such a file is removed after the disconnect, unless it was there before the
+// first connect or a connection string of this process asked for a log.
+class TPgDriverLogs {
+public:
+    // before a connect; Asked: the string sets CommLog or Debug to other than 0
+    void Connecting(const std::string& Library, bool Asked) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FAsked = FAsked || Asked;
+        if (FNoted) return;
+        FNoted = true;
+        // the driver names its section after itself: the Unicode driver or the ANSI one
+        const char* section = Library.find("psqlodbca") != std::string::npos ? "PostgreSQL ANSI" : "PostgreSQL Unicode";
+        std::string dir = "/tmp";
+        if (Profile profile = ProfileReader()) {
+            char buf[1024] = {};
+            profile(section, "Logdir", "", buf, sizeof buf, "odbcinst.ini");
+            if (buf[0]) dir = buf;
+        }
+        // the driver's names: prefix, its program's name from /proc/self/exe, the user, the process
+        char exe[4096];
+        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        std::string base = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
+        base.erase(0, base.rfind('/') + 1);
+        const passwd* pw = getpwuid(getuid());
+        const std::string tail =
+            (base.empty() ? "" : base + "_") + (pw ? pw->pw_name : "") + std::to_string(getpid()) + ".log";
+        for (const char* prefix : {"psqlodbc_", "mylog_"}) {
+            const std::string path = dir + "/" + prefix + tail;
+            // the driver cuts a longer name to 79 bytes: without the process's number it is not this process's alone
+            constexpr size_t kDriverNameMax = 79;
+            struct stat st {};
+            if (path.size() <= kDriverNameMax && lstat(path.c_str(), &st) != 0) FNew.push_back(path);
+        }
+    }
+    void Connected(void* Dbc) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FOpen.insert(Dbc);
+    }
+    // after the disconnect of an open connection, or after a connect that failed
+    void Disconnected(void* Dbc, bool FailedConnect = false) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (FOpen.erase(Dbc) == 0 && !FailedConnect) return;
+        if (!FOpen.empty() || FAsked) return;
+        for (const std::string& path : FNew) {
+            struct stat st {};
+            // a link or anything else in the name is left alone
+            if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+        }
+    }
+
+private:
+    std::mutex FMutex;
+    bool FNoted = false;
+    bool FAsked = false;
+    std::vector<std::string> FNew;   // the files that were not there before the first connect
+    std::set<void*> FOpen;           // the open connections of the driver
+};
+
+TPgDriverLogs& PgDriverLogs() {
+    static TPgDriverLogs* logs = new TPgDriverLogs();   // the layer may close connections at exit
+    return *logs;
+}
+}  // namespace
 
 }  // namespace odbc
 
@@ -257,8 +341,8 @@ void TOdbcConnection::Open() {
         odbcString = odbc::SetOdbcKey(odbcString, "PWD", password);
     }
     const std::string library = odbc::DriverLibrary(odbcString);
-    const bool utf8 = odbc::DriverIsAnsiOnly(library);
     std::vector<std::string> added;   // keys the layer added: no choice of the user's
+    bool pgLogs = false;
     const auto given = [&](const char* key) {
         for (const auto& kv : odbc::SplitConnectString(odbcString))
             if (sys::SameText(kv.first, key)) return true;
@@ -278,12 +362,23 @@ void TOdbcConnection::Open() {
         }
         // an odbcinst.ini that turns the driver's logs on (Debian's does)
         // would leave a log file in /tmp at every connect
+        bool asked = false;
         for (const char* log : {"CommLog", "Debug"}) {
-            if (given(log)) continue;
+            if (given(log)) {
+                for (const auto& kv : odbc::SplitConnectString(odbcString))
+                    if (int v = 1; sys::SameText(kv.first, log) && !(sys::TryStrToInt(sys::Trim(kv.second), v) && v == 0))
+                        asked = true;
+                continue;
+            }
             odbcString = odbc::SetOdbcKey(odbcString, log, "0");
             added.push_back(log);
         }
+        // ... and still writes one at the last disconnect, or when it is loaded: see TPgDriverLogs
+        odbc::PgDriverLogs().Connecting(library, asked);
+        pgLogs = true;
     }
+    // after the note above: loading the PostgreSQL driver may open its log already
+    const bool utf8 = odbc::DriverIsAnsiOnly(library);
     bool sqliteNames = false;
     int busyMs = 0;
     if (library.find("sqlite3odbc") != std::string::npos) {
@@ -327,8 +422,10 @@ void TOdbcConnection::Open() {
     if (!SQL_SUCCEEDED(r)) {
         EOdbcError e = odbc::DiagError(SQL_HANDLE_DBC, dbc, "接続", utf8);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        if (pgLogs) odbc::PgDriverLogs().Disconnected(dbc, true);
         throw e;
     }
+    if (pgLogs) odbc::PgDriverLogs().Connected(dbc);
     out.resize(std::min(static_cast<size_t>(std::max<SQLSMALLINT>(outLen, 0)) * static_cast<size_t>(odbc::UnitSize(utf8)),
                         out.size()));
     FDbc = dbc;
@@ -401,6 +498,7 @@ void TOdbcConnection::Close() {
     FCompleted.clear();
     SQLDisconnect(dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    odbc::PgDriverLogs().Disconnected(dbc);
 }
 
 void TOdbcConnection::RegisterDataSet(TOdbcQuery* q) {
