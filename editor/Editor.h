@@ -759,6 +759,7 @@ private:
     bool FKeepCaretValid = false;
     bool FImeUpdatePending = false;
     bool FItalicInUse = false;
+    bool FItalicDue = true;  // FItalicInUse is looked up at the next paint of the text
     bool FKeyRepeat = false;
     int FLeftScroll = 0;
     int FMaxTopRow = 0;

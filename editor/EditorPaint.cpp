@@ -78,8 +78,10 @@ void TEditor::FontMetrics() {
     FColWidth = FMargin->Character() + std::max(1, fm.horizontalAdvance(QLatin1Char('0')));
     FFontCache = std::make_shared<TFontCache>();
     FFontCache->Base = font();
-    TFountain* f = ActiveFountain();
-    FItalicInUse = font().italic() || (f && f->HasItalicStyle());
+    // whether an italic style is in use is looked up when the text is next
+    // painted: an editor whose font and options are set several times before
+    // it is first seen walks its fountain's styles once
+    FItalicDue = true;
     if (FRuler->Visible()) FRulerHeight = CalcRulerHeight();
     else FRulerHeight = 0;
     if (FLeftbar->Visible()) {
@@ -399,6 +401,11 @@ void TEditor::PaintRowWithSelection(QPainter& P, const QRect& R, int X0, TFounta
 
 void TEditor::PaintRowPart(QPainter& P, const QRect& R, int X0, TFountainParser* Parser, int ARow,
                            const std::string& Text, int Y, bool Selected) {
+    if (FItalicDue) {
+        TFountain* f = ActiveFountain();
+        FItalicInUse = font().italic() || (f && f->HasItalicStyle());
+        FItalicDue = false;
+    }
     TRowAttributeData data;
     GetRowAttributeData(ARow, data);
     if (data.BracketIndex == -2) {
