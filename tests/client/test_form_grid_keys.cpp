@@ -22,6 +22,7 @@
 #include "StringList.h"
 #include "U_ADODriver.h"
 #include "U_Form_Grid.h"
+#include "GridKeysUtil.h"
 #include "U_ResultGridPages.h"
 #include "U_Frame_SQLClient.h"
 #include "U_Form_Result.h"
@@ -39,6 +40,8 @@
 #include "U_ClientMessages.h"
 
 namespace {
+
+using namespace gridkeys;
 
 using dbtest::Db;
 using Lines = std::vector<std::string>;
@@ -107,21 +110,8 @@ struct GridKeysTest : ::testing::TestWithParam<Db>, testutil::WithApp {
     std::unique_ptr<TForm_Grid> Open(const std::string& sql) {
         auto g = std::make_unique<TForm_Grid>(nullptr, Query(sql));
         g->FlashSleep = [this](int) { ++Flashes; };
-        g->resize(800, 400);
-        g->show();
-        QApplication::setActiveWindow(g.get());
-        g->DBGrid1->setFocus();
-        Settle();
-        return g;
+        return gridkeys::Show(std::move(g), 800);
     }
-    // What the keys and clicks left to do once handled (a committed editor, a refusal said).
-    static void Settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QApplication::processEvents();
-        }
-    }
-    static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
     static void UpdateMode(TForm_Grid& g) { Click(g.ToolBar1->widgetForAction(g.Action_UpdateTggle)); }
     static QPoint At(TForm_Grid& g, int row, int col) { return g.DBGrid1->visualRect(g.Model()->index(row, col)).center(); }
     static void ClickCell(TForm_Grid& g, int row, int col) {
@@ -137,22 +127,6 @@ struct GridKeysTest : ::testing::TestWithParam<Db>, testutil::WithApp {
         QTest::mouseDClick(v, Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, at);
         Settle();
-    }
-    static void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QTest::keyClick(w, static_cast<Qt::Key>(key), mods);
-        Settle();
-    }
-    // The open cell editor; null when none is open.
-    static QLineEdit* CellEditor(TForm_Grid& g) {
-        auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        return e && g.DBGrid1->isAncestorOf(e) ? e : nullptr;
-    }
-    // Types characters into a widget, one key each (Japanese ones too, as an input method hands them over).
-    static void Type(QWidget* w, const QString& text) {
-        for (const QChar ch : text) {
-            QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-        }
     }
     // Types into the grid: into the open cell editor (Tab opens the next one);
     // else the first character opens it and the rest go into it.

@@ -24,8 +24,11 @@
 #include "TestUtil.h"
 #include "U_ADODriver.h"
 #include "U_Form_Grid.h"
+#include "GridKeysUtil.h"
 
 namespace {
+
+using namespace gridkeys;
 
 using dbtest::Db;
 using Lines = std::vector<std::string>;
@@ -139,27 +142,7 @@ struct GridTypesTest : ::testing::TestWithParam<Db>, testutil::WithApp {
     std::unique_ptr<TForm_Grid> Open(const std::string& sql) {
         auto g = std::make_unique<TForm_Grid>(nullptr, Query(sql));
         g->FlashSleep = [](int) {};
-        g->resize(1000, 400);
-        g->show();
-        QApplication::setActiveWindow(g.get());
-        g->DBGrid1->setFocus();
-        Settle();
-        return g;
-    }
-    static void Settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QApplication::processEvents();
-        }
-    }
-    static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
-    static void Key(QWidget* w, int key) {
-        QTest::keyClick(w, static_cast<Qt::Key>(key));
-        Settle();
-    }
-    static QLineEdit* CellEditor(TForm_Grid& g) {
-        auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        return e && g.DBGrid1->isAncestorOf(e) ? e : nullptr;
+        return gridkeys::Show(std::move(g), 1000);
     }
     static void ClickCell(TForm_Grid& g, int row, int col) {
         g.DBGrid1->scrollTo(g.Model()->index(row, col));
@@ -193,10 +176,7 @@ struct GridTypesTest : ::testing::TestWithParam<Db>, testutil::WithApp {
         QLineEdit* e = CellEditor(g);
         if (!e) return;   // the cell was refused when its edit began
         e->selectAll();
-        for (const QChar ch : Q(typed)) {
-            QTest::sendKeyEvent(QTest::Press, e, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, e, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-        }
+        Type(e, Q(typed));
         Key(e, Qt::Key_Return);
         if (QLineEdit* still = CellEditor(g)) Key(still, Qt::Key_Escape);
         if (g.Action_Post->isEnabled()) Click(g.ToolBar1->widgetForAction(g.Action_Post));
