@@ -324,6 +324,15 @@ TEST_F(FloatingTest, TheClientWindowsEndFreesFloatingPages) {
 
 namespace {
 
+// A result of N rows of one integer column.
+std::unique_ptr<TMemDataSet> Rows(int N) {
+    auto d = std::make_unique<TMemDataSet>();
+    d->FieldDefs().Add("N", ftInteger);
+    for (int i = 0; i < N; ++i) d->AddRow({TVariant(i)});
+    d->Open();
+    return d;
+}
+
 // A right click on any tab bar of the result area opens that bar's own menu
 // at once, for the tab under the pointer: the strip of folded grid tabs the
 // grid menu (its "このグリッドを削除" deletes that grid, not the page), a
@@ -343,13 +352,6 @@ TEST_F(FloatingTest, EachTabBarOpensItsOwnMenuWhereverItStands) {
         if (win) QTest::mouseRelease(win, Qt::RightButton, Qt::NoModifier, at);   // the menu may have closed it
         QApplication::processEvents();
     };
-    auto rows = [](int n) {
-        auto d = std::make_unique<TMemDataSet>();
-        d->FieldDefs().Add("N", ftInteger);
-        for (int i = 0; i < n; ++i) d->AddRow({TVariant(i)});
-        d->Open();
-        return d;
-    };
     frame->resize(900, 520);
     Settle();
     frame->ExecuteScriptText("#NewSheet;");   // "#0", "#1"
@@ -357,10 +359,10 @@ TEST_F(FloatingTest, EachTabBarOpensItsOwnMenuWhereverItStands) {
     ASSERT_EQ(page->Caption(), "#1");
     // grid mode, two grids; then text mode and a run: the grids fold to their tabs
     QTest::mouseClick(page->ToolBar1->widgetForAction(page->Action_Mode_Grid), Qt::LeftButton);
-    frame->ShowDataSetInActiveResult(rows(3), false);
-    frame->ShowDataSetInActiveResult(rows(3), false);
+    frame->ShowDataSetInActiveResult(Rows(3), false);
+    frame->ShowDataSetInActiveResult(Rows(3), false);
     QTest::mouseClick(page->ToolBar1->widgetForAction(page->Action_Mode_Text), Qt::LeftButton);
-    frame->ShowDataSetInActiveResult(rows(40), false);
+    frame->ShowDataSetInActiveResult(Rows(40), false);
     Settle();
     TResultGridPages& grids = *page->Panel_PageBase;
     ASSERT_EQ(grids.Count(), 2);
@@ -422,13 +424,6 @@ TEST_F(FloatingTest, ARightClickInsideAGridOpensTheGridsMenuNeverThePages) {
         items.push_back(texts);
         return choose;
     });
-    auto rows = [](int n) {
-        auto d = std::make_unique<TMemDataSet>();
-        d->FieldDefs().Add("N", ftInteger);
-        for (int i = 0; i < n; ++i) d->AddRow({TVariant(i)});
-        d->Open();
-        return d;
-    };
     // a right press and release at At of W, as the mouse gives them
     auto rightClick = [](QWidget* W, QPoint At) {
         QPointer<QWindow> win = W->window()->windowHandle();
@@ -443,8 +438,8 @@ TEST_F(FloatingTest, ARightClickInsideAGridOpensTheGridsMenuNeverThePages) {
     TForm_Result* page = frame->ActiveResultPage();
     page->Editor->Lines().SetText("result text\r\n");
     QTest::mouseClick(page->ToolBar1->widgetForAction(page->Action_Mode_Grid), Qt::LeftButton);
-    frame->ShowDataSetInActiveResult(rows(3), false);
-    frame->ShowDataSetInActiveResult(rows(3), false);
+    frame->ShowDataSetInActiveResult(Rows(3), false);
+    frame->ShowDataSetInActiveResult(Rows(3), false);
     Settle();
     TResultGridPages& grids = *page->Panel_PageBase;
     ASSERT_EQ(grids.Count(), 2);
