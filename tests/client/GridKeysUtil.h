@@ -2,11 +2,13 @@
 // typed one key each into the open cell editor.
 #pragma once
 #include <memory>
+#include <string>
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
+#include "U_ADODriver.h"
 #include "U_Form_Grid.h"
 
 namespace gridkeys {
@@ -48,6 +50,20 @@ inline std::unique_ptr<TForm_Grid> Show(std::unique_ptr<TForm_Grid> g, int Width
     g->DBGrid1->setFocus();
     Settle();
     return g;
+}
+
+// A statement run through the driver as the grid's tests set up their tables,
+// and a query's result for a grid to show.
+inline void Run(TADODriver& Driver, const std::string& Sql) {
+    std::unique_ptr<TDataSet> ds;
+    std::string msg;
+    Driver.Execute(nullptr, Sql, TSQLKind::Other, ds, msg);
+}
+inline std::unique_ptr<TDataSet> Query(TADODriver& Driver, const std::string& Sql) {
+    std::unique_ptr<TDataSet> ds;
+    std::string msg;
+    Driver.Execute(nullptr, Sql, TSQLKind::Query, ds, msg);
+    return ds;
 }
 
 }  // namespace gridkeys

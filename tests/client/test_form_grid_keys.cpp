@@ -81,17 +81,8 @@ struct GridKeysTest : ::testing::TestWithParam<Db>, testutil::WithApp {
         } catch (...) {
         }
     }
-    void Run(const std::string& sql) {
-        std::unique_ptr<TDataSet> ds;
-        std::string msg;
-        Driver.Execute(nullptr, sql, TSQLKind::Other, ds, msg);
-    }
-    std::unique_ptr<TDataSet> Query(const std::string& sql) {
-        std::unique_ptr<TDataSet> ds;
-        std::string msg;
-        Driver.Execute(nullptr, sql, TSQLKind::Query, ds, msg);
-        return ds;
-    }
+    void Run(const std::string& sql) { gridkeys::Run(Driver, sql); }
+    std::unique_ptr<TDataSet> Query(const std::string& sql) { return gridkeys::Query(Driver, sql); }
     // The first value of a query's first record, as text.
     std::string Value(const std::string& sql) { return Query(sql)->Fields(0).AsString(); }
     // The SQL of the character of a code point.

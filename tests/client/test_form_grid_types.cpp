@@ -86,17 +86,8 @@ struct GridTypesTest : ::testing::TestWithParam<Db>, testutil::WithApp {
     }
     std::vector<std::string> Dropped;
 
-    void Run(const std::string& sql) {
-        std::unique_ptr<TDataSet> ds;
-        std::string msg;
-        Driver.Execute(nullptr, sql, TSQLKind::Other, ds, msg);
-    }
-    std::unique_ptr<TDataSet> Query(const std::string& sql) {
-        std::unique_ptr<TDataSet> ds;
-        std::string msg;
-        Driver.Execute(nullptr, sql, TSQLKind::Query, ds, msg);
-        return ds;
-    }
+    void Run(const std::string& sql) { gridkeys::Run(Driver, sql); }
+    std::unique_ptr<TDataSet> Query(const std::string& sql) { return gridkeys::Query(Driver, sql); }
     // What the database's own shell prints for a query (rows of "|"-separated values).
     std::string Peer(const std::string& sql) const {
         std::string cmd;
