@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "CP932.h"
 #include "TestUtil.h"
 
 namespace dbtest {
@@ -65,6 +66,19 @@ inline int LoopbackSocket(int& Port) {
 
 // The connection string of a test on the backend: a new SQLite file, or the PostgreSQL server.
 inline std::string ConnFor(Db db, const std::string& tag) { return db == Db::SQLite ? SqliteConn(tag) : PgConn(); }
+
+// A UDL file's bytes: UTF-16LE with its byte-order mark, the connection
+// string (CP932) on the third line.
+inline std::string UdlBytes(const std::string& ConnectionString) {
+    const std::u16string text = u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n" +
+                                cp932::ToUtf16(ConnectionString) + u"\r\n";
+    std::string bytes("\xFF\xFE", 2);
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
+}
 
 }  // namespace dbtest
 

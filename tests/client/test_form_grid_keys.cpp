@@ -61,11 +61,7 @@ struct GridKeysTest : ::testing::TestWithParam<Db>, testutil::WithApp {
         const std::string folder = testutil::TempFolder("gridkeys");
         const std::string udl = Udl = folder + "test.udl";
         ConnString = dbtest::ConnFor(GetParam(), "gridkeys");
-        const std::u16string text = cp932::ToUtf16("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n" +
-                                                   ConnString + "\r\n");
-        std::string bytes = "\xFF\xFE";
-        bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
-        ASSERT_TRUE(fs932::WriteFileAtomic(udl, bytes));
+        ASSERT_TRUE(fs932::WriteFileAtomic(udl, dbtest::UdlBytes(ConnString)));
         Driver.Connect("UDL:" + udl);
         Goods = "商品_" + dbtest::UniqueName("g");
         Run("CREATE TABLE " + Goods +

@@ -59,11 +59,7 @@ struct GridTypesTest : ::testing::TestWithParam<Db>, testutil::WithApp {
         const std::string udl = folder + "types.udl";
         ConnString = dbtest::ConnFor(GetParam(), "gridtypes");
         if (!Pg()) SqlitePath = ConnString.substr(ConnString.find("Database=") + 9);
-        const std::u16string text = cp932::ToUtf16("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n" +
-                                                   ConnString + "\r\n");
-        std::string bytes = "\xFF\xFE";
-        bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
-        ASSERT_TRUE(fs932::WriteFileAtomic(udl, bytes));
+        ASSERT_TRUE(fs932::WriteFileAtomic(udl, dbtest::UdlBytes(ConnString)));
         Driver.Connect("UDL:" + udl);
         Table = dbtest::UniqueName("types");
         // the server shows time stamps with a zone in the zone of a person in New York

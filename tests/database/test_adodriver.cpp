@@ -54,16 +54,7 @@ public:
     StoreData& D;
 };
 
-std::string UdlBytes(const std::string& connectCp932) {
-    std::u16string text = u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n" +
-                          cp932::ToUtf16(connectCp932) + u"\r\n";
-    std::string bytes("\xFF\xFE", 2);
-    for (char16_t u : text) {
-        bytes.push_back(static_cast<char>(u & 0xFF));
-        bytes.push_back(static_cast<char>(u >> 8));
-    }
-    return bytes;
-}
+using dbtest::UdlBytes;
 
 // "text (12ms)" -> "text"; fails when the suffix is missing.
 std::string WithoutTime(const std::string& msg) {

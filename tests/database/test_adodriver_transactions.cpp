@@ -487,13 +487,7 @@ TEST_P(DriverTransactionTest, ClosingATransactionWithChangesSaysTheyWereRolledBa
     const bool pg = GetParam() == Db::PostgreSQL;
     const std::string folder = testutil::TempFolder("txnclose");
     ASSERT_FALSE(folder.empty());
-    std::u16string text = u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n" + cp932::ToUtf16(Conn) + u"\r\n";
-    std::string udl("\xFF\xFE", 2);
-    for (char16_t u : text) {
-        udl.push_back(static_cast<char>(u & 0xFF));
-        udl.push_back(static_cast<char>(u >> 8));
-    }
-    ASSERT_TRUE(fs932::WriteFileAtomic(folder + "other.udl", udl));
+    ASSERT_TRUE(fs932::WriteFileAtomic(folder + "other.udl", dbtest::UdlBytes(Conn)));
     const std::string line = TADODriver::kRolledBackAtClose;
     struct Command {
         const char* Name;

@@ -17,21 +17,12 @@
 #include "Reentrancy.h"
 #include "TestUtil.h"
 #include "U_Frame_SQLClient.h"
+#include "DbTestUtil.h"
 #include "WindowMessage.h"
 
 namespace maintest {
 
-// A UDL file: UTF-16LE with its byte-order mark, the connection string on the third line.
-inline std::string UdlBytes(const std::string& ConnectionString) {
-    std::u16string text = u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n" +
-                          cp932::ToUtf16(ConnectionString) + u"\r\n";
-    std::string bytes = "\xFF\xFE";
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
-}
+using dbtest::UdlBytes;
 
 // The main form in a folder of its own: the program "lives" there (its
 // settings file is there) and it is the current folder. Message boxes and the

@@ -284,11 +284,7 @@ TEST_F(ConnectFormTest, EditingShowsTheNewLines) {
 TEST_F(ConnectFormTest, UdlImportAsksAgainForAMissingFile) {
     Write({"conn.udl|DSN=a|"});
     std::string udl = Prop.Path + "conn.udl";
-    std::u16string text = u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"
-                          u"Provider=MSDASQL.1;Data Source=\"x;y\";User ID=u\r\n";
-    std::string bytes("\xFF\xFE", 2);
-    for (char16_t c : text) bytes += std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
-    ASSERT_TRUE(fs932::WriteFileAtomic(udl, bytes));
+    ASSERT_TRUE(fs932::WriteFileAtomic(udl, dbtest::UdlBytes("Provider=MSDASQL.1;Data Source=\"x;y\";User ID=u")));
 
     TForm_Connect f(nullptr, &Prop);
     std::vector<std::string> asked;
